@@ -1,0 +1,102 @@
+#include "downloader/http_headers.hpp"
+
+#include <boost/regex.hpp>
+
+#include <limits>
+
+namespace larkspire {
+namespace downloader {
+
+namespace {
+
+// A whole unsigned decimal number of at most `max`; false for anything else.
+template <typename T> bool to_unsigned(const std::string& s, T& out)
+{
+    if (s.empty())
+        return false;
+    std::uint64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (value > (static_cast<std::uint64_t>(std::numeric_limits<T>::max()) - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    out = static_cast<T>(value);
+    return true;
+}
+
+} // namespace
+
+void parse_headers(const std::string& block, header_list& out)
+{
+    static const boost::regex line("^([^:]+):\\s+(.+?)$", boost::regex::perl);
+    header_list found;
+    for (boost::sregex_iterator it(block.begin(), block.end(), line), end; it != end; ++it)
+        found.emplace_back((*it)[1].str(), (*it)[2].str());
+    out.swap(found);
+}
+
+bool parse_media_headers(const header_list& headers, std::string& content_type,
+                         std::int64_t& content_length)
+{
+    content_type.clear();
+    content_length = -1;
+    for (const auto& h : headers) {
+        if (h.first == "Content-Type" && h.second.find("video") != std::string::npos) {
+            content_type = h.second;
+        } else if (h.first == "Content-Length") {
+            // A length that does not read as a number is unknown; one bad probe reply must not
+            // abort the whole page.
+            std::int64_t value = -1;
+            content_length = to_unsigned(h.second, value) ? value : -1;
+        }
+    }
+    return !content_type.empty();
+}
+
+std::string make_cookie_header(const header_list& headers)
+{
+    static const boost::regex pair("^\\s*([^=]+)\\s*=\\s*(.*)$", boost::regex::perl);
+    std::string cookie;
+    for (const auto& h : headers) {
+        if (h.first != "Set-Cookie")
+            continue;
+        // The pair is everything up to the first ';' (the attributes follow it), or the whole
+        // value when there are no attributes.
+        const std::string text = h.second.substr(0, h.second.find(';'));
+        boost::smatch m;
+        if (!boost::regex_match(text, m, pair))
+            continue;
+        if (!cookie.empty())
+            cookie += "; ";
+        cookie += m[1].str() + "=" + m[2].str();
+    }
+    return cookie;
+}
+
+bool parse_content_range(const std::string& value, content_range& out)
+{
+    static const boost::regex range("\\s*bytes\\s*([\\d]+)-([\\d]+)/([\\d]+)", boost::regex::perl);
+    boost::smatch m;
+    if (!boost::regex_search(value, m, range))
+        return false;
+    content_range r;
+    if (!to_unsigned(m[1].str(), r.first) || !to_unsigned(m[2].str(), r.last) ||
+        !to_unsigned(m[3].str(), r.total))
+        return false;
+    out = r;
+    return true;
+}
+
+bool find_content_range(const header_list& headers, content_range& out)
+{
+    for (const auto& h : headers)
+        if (h.first == "Content-Range")
+            return parse_content_range(h.second, out);
+    return false;
+}
+
+} // namespace downloader
+} // namespace larkspire

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace larkspire {
+
+// Conversions between the SDK's three text forms: UTF-8 in std::string, wide text in std::wstring
+// (one wchar_t per code point) and narrow text in the user's locale. All of them are safe to call
+// from any thread: none touches the process-wide locale.
+
+// Throws std::logic_error("character conversion failed") for a value that is not a Unicode scalar
+// value (a surrogate, a negative value or one above U+10FFFF).
+std::string wide_to_utf8(const std::wstring& wide);
+
+// Strict decoder: throws std::logic_error("character conversion failed") for overlong forms,
+// encoded surrogates, values above U+10FFFF, truncated sequences and stray continuation bytes.
+std::wstring utf8_to_wide(const std::string& utf8);
+
+// Narrow file paths are UTF-8 here, so valid UTF-8 is returned unchanged. Anything else is taken
+// to be in the encoding of the user's locale (LC_ALL, LC_CTYPE or LANG) and converted; text that
+// locale rejects, or a locale that is not available, throws std::logic_error.
+std::string local_to_utf8(const std::string& local);
+
+} // namespace larkspire
