@@ -1,0 +1,11 @@
+# Site parsers other than YouTube: pure lookups, and each parser against an imitation of its
+# site under the site's real host names (RealHost suites, run through the isolated runner).
+foreach(site metacafe xnxx vimeo dailymotion facebook)
+  set(dir ${CMAKE_CURRENT_LIST_DIR}/downloader/${site})
+  if(EXISTS ${dir}/${site}_test.cpp)
+    brindle_add_gtest(sdk_${site}_test
+      SOURCES ${dir}/${site}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/downloader/fake_site.cpp
+      LIBS larkspire_sdk)
+    target_compile_definitions(sdk_${site}_test PRIVATE FIXTURE_DIR="${dir}/fixtures")
+  endif()
+endforeach()
