@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace larkspire {
+namespace downloader {
+
+// Opens (creating or truncating) a transfer's output file for binary writing; null on failure.
+// The handle is not inherited by programs the application starts later.
+std::FILE* open_output_file(const std::wstring& path);
+
+} // namespace downloader
+} // namespace larkspire
