@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
@@ -16,7 +17,7 @@ namespace downloader {
 // One parsed video page: its candidate streams and what is shown about it. A playlist entry is
 // listed unresolved, with only its title and page address, and gets the body of its parsed page
 // later (initialize).
-class media_download_list
+class media_download_list : public boost::enable_shared_from_this<media_download_list>
 {
 public:
     // The content of a page, filled by a site parser and not changed after it is handed over.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "downloader/url_parser_result.hpp"
+
+#include <boost/function.hpp>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -42,6 +46,33 @@ public:
         std::string message_; // a copy, so the text outlives whatever the thrower pointed at
         std::int32_t code_;
     };
+
+    enum ParseMode
+    {
+        parse_single = 0,   // the address is one video page
+        parse_playlist = 1, // every video of the YouTube playlist the page belongs to, unresolved
+    };
+
+    enum ErrorCode
+    {
+        error_none = 0,      // the result holds at least one list
+        error_exception = 1, // an exception escaped after a non-empty result was stored
+        error_empty = 2,     // no result, or a result without lists
+    };
+
+    typedef boost::function<void(url_parser_result_ptr, ErrorCode)> parse_callback;
+
+    // Parses on a detached thread of its own and reports through `callback` on that thread. When
+    // no thread can be started, the callback gets a null result and error_empty on the calling
+    // thread instead; nothing is thrown.
+    static void parse_async(const std::string& url, ParseMode mode, parse_callback callback);
+
+    // Detects the site and runs its parser on the calling thread. Null when the site is unknown
+    // or detection or the parser failed; never throws.
+    static url_parser_result_ptr parse(const std::string& url, ParseMode mode);
+
+    // The body of a parse thread: normalises, parses, reports.
+    static void parse_thread(const std::string& url, ParseMode mode, parse_callback callback);
 
     // Trims surrounding white space (copied addresses often end in a line break) and puts
     // "http://" in front when the text contains neither "http://" nor "https://" anywhere.
