@@ -225,7 +225,7 @@ TEST(UrlParserFrontEndRealHost, ResolutionKeepsTheListAliveAndSwapsItsBody)
     init_outcome o;
     std::string title_seen;
     list->initialize(
-        [&o, &title_seen, watch, cb = o.callback()](media_download_list::InitializedResult r) {
+        [&title_seen, watch, cb = o.callback()](media_download_list::InitializedResult r) {
             // The row that held the list is gone by now; the resolution still holds it.
             if (auto alive = watch.lock())
                 title_seen = alive->title_utf8();
