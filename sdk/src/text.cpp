@@ -194,4 +194,35 @@ std::string local_to_utf8(const std::string& local)
     return wide_to_utf8(local_to_wide(local));
 }
 
+std::wstring utf8_to_wide_lenient(const std::string& utf8)
+{
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        std::uint32_t cp = 0;
+        if (decode_one(utf8, pos, cp)) {
+            out += static_cast<wchar_t>(cp);
+        } else {
+            out += static_cast<wchar_t>(0xFFFD);
+            ++pos;
+        }
+    }
+    return out;
+}
+
+std::string wide_to_utf8_lenient(const std::wstring& wide)
+{
+    std::wstring clean(wide);
+    for (wchar_t& c : clean) {
+        if (c < 0 || !is_scalar_value(static_cast<std::uint32_t>(c)))
+            c = static_cast<wchar_t>(0xFFFD);
+    }
+    return wide_to_utf8(clean);
+}
+
+bool is_utf8(const std::string& text)
+{
+    return is_valid_utf8(text);
+}
+
 } // namespace larkspire

@@ -16,6 +16,13 @@ std::string wide_to_utf8(const std::wstring& wide);
 // encoded surrogates, values above U+10FFFF, truncated sequences and stray continuation bytes.
 std::wstring utf8_to_wide(const std::string& utf8);
 
+// Lenient forms for display text such as page titles: every byte that does not start a
+// well-formed sequence, or every unit that is not a Unicode scalar value, becomes U+FFFD.
+std::wstring utf8_to_wide_lenient(const std::string& utf8);
+std::string wide_to_utf8_lenient(const std::wstring& wide);
+// True when the bytes are well-formed UTF-8.
+bool is_utf8(const std::string& text);
+
 // Narrow file paths are UTF-8 here, so valid UTF-8 is returned unchanged. Anything else is taken
 // to be in the encoding of the user's locale (LC_ALL, LC_CTYPE or LANG) and converted; text that
 // locale rejects, or a locale that is not available, throws std::logic_error.

@@ -4,8 +4,8 @@ foreach(site metacafe xnxx vimeo dailymotion facebook)
   set(dir ${CMAKE_CURRENT_LIST_DIR}/downloader/${site})
   if(EXISTS ${dir}/${site}_test.cpp)
     brindle_add_gtest(sdk_${site}_test
-      SOURCES ${dir}/${site}_test.cpp ${CMAKE_CURRENT_LIST_DIR}/downloader/fake_site.cpp
-      LIBS larkspire_sdk)
+      SOURCES ${dir}/${site}_test.cpp
+      LIBS sdk_fake_site)
     target_compile_definitions(sdk_${site}_test PRIVATE FIXTURE_DIR="${dir}/fixtures")
   endif()
 endforeach()

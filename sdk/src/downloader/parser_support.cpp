@@ -1,5 +1,7 @@
 #include "downloader/parser_support.hpp"
 
+#include "text.hpp"
+
 #include "downloader/http_headers.hpp"
 #include "downloader/media_format.hpp"
 #include "downloader/page_fetch.hpp"
@@ -172,6 +174,12 @@ media_download_item make_stream_item(const std::string& url, const stream_probe&
     info->audio_codec = audio_codec;
     info->duration = duration;
     return media_download_item(url_handle, info);
+}
+
+void set_title(media_download_list::Impl& body, const std::string& utf8)
+{
+    body.title = utf8_to_wide_lenient(utf8);
+    body.title_utf8 = is_utf8(utf8) ? utf8 : wide_to_utf8(body.title);
 }
 
 void sort_by_quality(std::vector<media_download_item>& items)

@@ -12,6 +12,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "downloader/media_download_item.hpp"
+#include "downloader/media_download_list.hpp"
 
 namespace larkspire {
 namespace downloader {
@@ -67,6 +68,10 @@ media_download_item make_stream_item(const std::string& url, const stream_probe&
                                      const std::string& cookie, std::int32_t quality,
                                      std::int32_t video_codec, std::int32_t audio_codec,
                                      std::int64_t duration);
+
+// Sets the wide and the UTF-8 title of a list body from page text. Bytes that are not UTF-8 are
+// replaced (U+FFFD): a title never fails a parse.
+void set_title(media_download_list::Impl& body, const std::string& utf8);
 
 // Sorts by quality code, ascending, keeping the order of equal codes (so "the last among equal
 // codes" is the last one in page order).

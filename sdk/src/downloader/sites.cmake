@@ -1,6 +1,5 @@
 # Site parsers other than YouTube: Metacafe, XNXX, Vimeo, Dailymotion and Facebook.
 target_sources(larkspire_sdk PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/metacafe/title_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metacafe/metacafe_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xnxx/xnxx_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vimeo/vimeo_parser.cpp

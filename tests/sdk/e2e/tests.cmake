@@ -5,7 +5,6 @@ get_filename_component(e2e_downloader_dir ${CMAKE_CURRENT_LIST_DIR}/../downloade
 brindle_add_gtest(sdk_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/road_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/stream_choice_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/qt_application.cpp
-          ${e2e_downloader_dir}/fake_site.cpp
-  LIBS larkspire_sdk)
+          ${CMAKE_CURRENT_LIST_DIR}/../qt_application.cpp
+  LIBS sdk_fake_site)
 target_compile_definitions(sdk_e2e_test PRIVATE DOWNLOADER_DIR="${e2e_downloader_dir}")

@@ -1,12 +1,12 @@
 #include "downloader/dailymotion/dailymotion_parser.hpp"
 
 #include "downloader/http_headers.hpp"
-#include "downloader/metacafe/title_text.hpp"
 #include "downloader/page_fetch.hpp"
 #include "downloader/parser_support.hpp"
 #include "downloader/text_codec.hpp"
 #include "downloader/url_parser.hpp"
 #include "downloader/youtube/page_helpers.hpp"
+#include "text.hpp"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/lexical_cast.hpp>

@@ -1,10 +1,10 @@
 #include "downloader/vimeo/vimeo_parser.hpp"
 
 #include "downloader/http_headers.hpp"
-#include "downloader/metacafe/title_text.hpp"
 #include "downloader/page_fetch.hpp"
 #include "downloader/parser_support.hpp"
 #include "downloader/url_parser.hpp"
+#include "text.hpp"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/make_shared.hpp>

@@ -2,11 +2,11 @@
 
 #include "downloader/http_headers.hpp"
 #include "downloader/media_format.hpp"
-#include "downloader/metacafe/title_text.hpp"
 #include "downloader/page_fetch.hpp"
 #include "downloader/parser_support.hpp"
 #include "downloader/text_codec.hpp"
 #include "downloader/url_parser.hpp"
+#include "text.hpp"
 
 #include <boost/lexical_cast.hpp>
 #include <boost/make_shared.hpp>

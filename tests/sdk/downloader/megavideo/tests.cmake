@@ -6,8 +6,7 @@ brindle_add_gtest(sdk_script_service_test
 brindle_add_gtest(sdk_megavideo_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/megavideo_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/link_decoder_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/qt_application.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/../fake_site.cpp
-  LIBS larkspire_sdk)
+          ${CMAKE_CURRENT_LIST_DIR}/../../qt_application.cpp
+  LIBS sdk_fake_site)
 target_compile_definitions(sdk_megavideo_test PRIVATE
   FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")

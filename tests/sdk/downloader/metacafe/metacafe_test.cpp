@@ -1,9 +1,10 @@
 // The Metacafe parser against an imitation of the site under its real host names.
 
 #include "downloader/metacafe/metacafe_parser.hpp"
-#include "downloader/metacafe/title_text.hpp"
+#include "downloader/parser_support.hpp"
 #include "downloader/text_codec.hpp"
 #include "downloader/url_parser.hpp"
+#include "text.hpp"
 
 #include "../fake_site.hpp"
 #include "site_expect.hpp"
@@ -48,13 +49,13 @@ TEST(SiteTitleText, BytesThatAreNotUtf8BecomeReplacementCharacters)
         {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(larkspire::downloader::utf8_to_wide_lenient(c.utf8), c.wide);
+        EXPECT_EQ(larkspire::utf8_to_wide_lenient(c.utf8), c.wide);
         larkspire::downloader::media_download_list::Impl body;
         larkspire::downloader::set_title(body, c.utf8);
         EXPECT_EQ(body.title, c.wide);
-        EXPECT_TRUE(larkspire::downloader::is_utf8(body.title_utf8));
+        EXPECT_TRUE(larkspire::is_utf8(body.title_utf8));
     }
-    EXPECT_EQ(larkspire::downloader::wide_to_utf8_lenient(
+    EXPECT_EQ(larkspire::wide_to_utf8_lenient(
                   std::wstring{L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000)}),
               "a\xef\xbf\xbd\xef\xbf\xbd");
 }

@@ -1,5 +1,5 @@
-// Megavideo's link script runs in the script engine, which needs a Qt application object: made
-// once on the main thread, as the program does, before any test runs.
+// For tests that run scripts (Megavideo's link decoding): the script engine needs a Qt application
+// object, made once on the main thread, as the program does, before any test runs.
 
 #include <QCoreApplication>
 
@@ -27,7 +27,7 @@ public:
     {
         if (!QCoreApplication::instance()) {
             static int argc = 1;
-            static char arg0[] = "sdk_e2e_test";
+            static char arg0[] = "sdk_test";
             static char* argv[] = {arg0, nullptr};
             new QCoreApplication(argc, argv); // lives until the process ends
         }
