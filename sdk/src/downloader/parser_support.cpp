@@ -5,6 +5,7 @@
 #include "downloader/http_headers.hpp"
 #include "downloader/media_format.hpp"
 #include "downloader/page_fetch.hpp"
+#include "downloader/url_parser.hpp"
 
 #include <boost/make_shared.hpp>
 #include <boost/property_tree/json_parser.hpp>
@@ -127,6 +128,18 @@ bool probe_stream(const std::string& url, const std::string& cookie, const std::
     } catch (...) {
         return false;
     }
+}
+
+std::string fetch_required_page(const std::string& url, const std::string& connection,
+                                std::string& cookie)
+{
+    std::string headers, page;
+    if (!download_page(url, headers, page, std::string(), connection))
+        throw url_parser::exception(1);
+    header_list pairs;
+    parse_headers(headers, pairs);
+    cookie = make_cookie_header(pairs);
+    return page;
 }
 
 bool probe_from_headers(const std::string& raw_headers, stream_probe& out)

@@ -55,6 +55,11 @@ struct stream_probe
 bool probe_stream(const std::string& url, const std::string& cookie, const std::string& referer,
                   const std::string& connection, stream_probe& out);
 
+// GET of a page the parse cannot do without (no cookie sent): its body, and in `cookie` the
+// cookie its reply sets. Throws url_parser::exception(1) when the page is not received.
+std::string fetch_required_page(const std::string& url, const std::string& connection,
+                                std::string& cookie);
+
 // The same judgement on a raw reply header block that the caller fetched itself.
 bool probe_from_headers(const std::string& raw_headers, stream_probe& out);
 

@@ -70,12 +70,8 @@ void unescape_slashes(std::string& text)
 
 media_download_list_ptr parse(const std::string& url)
 {
-    std::string headers, page;
-    if (!download_page(url, headers, page, std::string(), "Keep-Alive"))
-        throw url_parser::exception(1);
-    header_list header_pairs;
-    parse_headers(headers, header_pairs);
-    const std::string cookie = make_cookie_header(header_pairs);
+    std::string cookie;
+    const std::string page = fetch_required_page(url, "Keep-Alive", cookie);
     // Joined as they stand: the player path is absolute on the site.
     const std::string referer = std::string("http://") + host + find_swf_path(page);
     const std::string sequence = find_sequence(page);

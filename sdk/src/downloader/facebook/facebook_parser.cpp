@@ -89,12 +89,8 @@ media_download_list_ptr parse(const std::string& url)
 {
     // The client speaks plain HTTP only.
     const std::string request = boost::algorithm::replace_all_copy(url, "https://", "http://");
-    std::string headers, page;
-    if (!download_page(request, headers, page, std::string(), std::string()))
-        throw url_parser::exception(1);
-    header_list header_pairs;
-    parse_headers(headers, header_pairs);
-    const std::string cookie = make_cookie_header(header_pairs);
+    std::string cookie;
+    const std::string page = fetch_required_page(request, std::string(), cookie);
 
     auto body = boost::make_shared<media_download_list::Impl>();
     body->page_url = url;

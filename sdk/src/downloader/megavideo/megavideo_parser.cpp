@@ -93,12 +93,8 @@ bool is_server_value(const std::string& value)
 
 media_download_list_ptr parse(const std::string& url)
 {
-    std::string headers, page;
-    if (!download_page(url, headers, page, std::string(), std::string()))
-        throw url_parser::exception(1);
-    header_list header_pairs;
-    parse_headers(headers, header_pairs);
-    const std::string cookie = make_cookie_header(header_pairs);
+    std::string cookie;
+    const std::string page = fetch_required_page(url, std::string(), cookie);
 
     auto body = boost::make_shared<media_download_list::Impl>();
     body->page_url = url;

@@ -139,12 +139,8 @@ media_download_list_ptr parse(const std::string& url)
 media_download_list_ptr parse_clip(const std::string& url, bool id_from_url_first)
 {
     std::string clip_id = id_from_url_first ? find_clip_id_in_url(url) : std::string();
-    std::string headers, page;
-    if (!download_page(url, headers, page, std::string(), "Keep-Alive"))
-        throw url_parser::exception(1);
-    header_list header_pairs;
-    parse_headers(headers, header_pairs);
-    const std::string cookie = make_cookie_header(header_pairs);
+    std::string cookie;
+    const std::string page = fetch_required_page(url, "Keep-Alive", cookie);
     if (clip_id.empty())
         clip_id = find_clip_id_in_page(page);
 

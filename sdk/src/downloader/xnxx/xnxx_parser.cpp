@@ -65,12 +65,8 @@ std::string find_title(const std::string& page)
 
 media_download_list_ptr parse(const std::string& url)
 {
-    std::string headers, page;
-    if (!download_page(url, headers, page, std::string(), "Keep-Alive"))
-        throw url_parser::exception(1);
-    header_list header_pairs;
-    parse_headers(headers, header_pairs);
-    const std::string cookie = make_cookie_header(header_pairs);
+    std::string cookie;
+    const std::string page = fetch_required_page(url, "Keep-Alive", cookie);
 
     const std::string stream = url_decode(find_flv_url(page));
     const std::string thumbnail = url_decode(find_big_thumbnail(page));
