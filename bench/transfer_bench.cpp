@@ -1,18 +1,24 @@
 // Runs whole-file or ranged transfers to files and prints the wall and CPU time they took.
 //
 //   transfer_bench whole  URL OUT             one whole-file transfer
-//   transfer_bench whole3 URL OUT             three whole-file transfers at once (OUT.0 .. OUT.2)
+//   transfer_bench whole3 URL0 URL1 URL2 OUT  three download jobs through the download queue,
+//                                             all running at once (OUT.0 .. OUT.2)
 //   transfer_bench ranged URL OUT CHUNK [NEIGHBOUR_URL]
 //       one ranged transfer; with NEIGHBOUR_URL another ranged transfer is started first and
-//       kept paused on the shared I/O thread for the whole run
+//       the clock starts only once it has reported paused; it stays paused for the whole run
 //
-// Output, one line: "wall_s=<seconds> cpu_s=<seconds> bytes=<n> state=<final state>".
+// Output, one line: "wall_s=<seconds> cpu_s=<seconds> bytes=<n> state=<final state>
+// concurrent=<most jobs running at once>". Exits 0 when every transfer finished (4) and, for
+// whole3, all three ran at once.
 
+#include "downloader/http_downloader.hpp"
 #include "downloader/http_downloader_multi.hpp"
 #include "downloader/http_downloader_simple.hpp"
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +30,10 @@
 using namespace larkspire::downloader;
 
 namespace {
+
+// Jobs that have started and not yet ended, and the most there ever were.
+std::atomic<int> running{0};
+std::atomic<int> most_running{0};
 
 struct waiter
 {
@@ -37,10 +47,19 @@ struct waiter
     http_downloader::state_callback state()
     {
         return [this](http_downloader::download_state_t s) {
+            const bool end = s == 3 || s == 4 || s == 8;
+            if (s == http_downloader::started && !started) {
+                const int now = ++running;
+                int seen = most_running.load();
+                while (now > seen && !most_running.compare_exchange_weak(seen, now)) {
+                }
+            }
+            if (end && started)
+                --running;
             std::lock_guard<std::mutex> lock(m);
             last = s;
             started = started || s == http_downloader::started;
-            ended = ended || s == 3 || s == 4 || s == 8;
+            ended = ended || end;
             cv.notify_all();
         };
     }
@@ -54,10 +73,12 @@ struct waiter
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [this]() { return ended; });
     }
-    void wait_started()
+    // True once the transfer reported `s`; false when it ended first.
+    bool wait_state(int s)
     {
         std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [this]() { return started || ended; });
+        cv.wait(lock, [&]() { return last == s || ended; });
+        return last == s;
     }
 };
 
@@ -70,7 +91,8 @@ double cpu_seconds()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: transfer_bench whole|whole3 URL OUT\n"
+    std::fprintf(stderr, "usage: transfer_bench whole URL OUT\n"
+                         "       transfer_bench whole3 URL0 URL1 URL2 OUT\n"
                          "       transfer_bench ranged URL OUT CHUNK [NEIGHBOUR_URL]\n");
     return 2;
 }
@@ -81,34 +103,48 @@ int main(int argc, char** argv)
 {
     if (argc < 4)
         return usage();
-    const std::string mode = argv[1], url = argv[2], out = argv[3];
+    const std::string mode = argv[1];
+    if ((mode == "whole3" && argc != 6) || (mode == "ranged" && argc < 5))
+        return usage();
 
-    // The neighbour is set up before the clock starts.
+    // The neighbour is set up, and seen paused, before the clock starts.
     waiter neighbour_w;
     std::unique_ptr<http_downloader_instance> neighbour;
     if (mode == "ranged" && argc > 5) {
-        neighbour = create_http_downloader_multi(argv[5], "", out + ".neighbour",
+        neighbour = create_http_downloader_multi(argv[5], "", std::string(argv[3]) + ".neighbour",
                                                  neighbour_w.state(), neighbour_w.progress(),
                                                  static_cast<std::uint32_t>(std::stoul(argv[4])));
+        if (!neighbour_w.wait_state(http_downloader::started)) {
+            std::fprintf(stderr, "the neighbour did not start\n");
+            return 1;
+        }
         neighbour->pause();
-        neighbour_w.wait_started();
+        if (!neighbour_w.wait_state(http_downloader::paused)) {
+            std::fprintf(stderr, "the neighbour did not pause\n");
+            return 1;
+        }
     }
 
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_seconds();
     std::vector<std::unique_ptr<waiter>> ws;
     std::vector<std::unique_ptr<http_downloader_instance>> ts;
-    if (mode == "whole" || mode == "whole3") {
-        const int n = mode == "whole" ? 1 : 3;
-        for (int i = 0; i < n; ++i) {
-            ws.push_back(std::make_unique<waiter>());
-            ts.push_back(create_http_downloader_simple(url, "",
-                                                       n == 1 ? out : out + "." + std::to_string(i),
-                                                       ws.back()->state(), ws.back()->progress()));
-        }
-    } else if (mode == "ranged" && argc > 4) {
+    std::vector<std::unique_ptr<http_downloader>> jobs;
+    if (mode == "whole") {
         ws.push_back(std::make_unique<waiter>());
-        ts.push_back(create_http_downloader_multi(url, "", out, ws.back()->state(),
+        ts.push_back(create_http_downloader_simple(argv[2], "", argv[3], ws.back()->state(),
+                                                   ws.back()->progress()));
+    } else if (mode == "whole3") {
+        // As the application starts them: queued jobs, which the queue runs three at a time.
+        for (int i = 0; i < 3; ++i) {
+            ws.push_back(std::make_unique<waiter>());
+            jobs.push_back(std::make_unique<http_downloader>(
+                argv[2 + i], "", std::string(argv[5]) + "." + std::to_string(i), ws.back()->state(),
+                ws.back()->progress()));
+        }
+    } else if (mode == "ranged") {
+        ws.push_back(std::make_unique<waiter>());
+        ts.push_back(create_http_downloader_multi(argv[2], "", argv[3], ws.back()->state(),
                                                   ws.back()->progress(),
                                                   static_cast<std::uint32_t>(std::stoul(argv[4]))));
     } else {
@@ -125,9 +161,15 @@ int main(int argc, char** argv)
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = cpu_seconds() - c0;
-    std::printf("wall_s=%.4f cpu_s=%.4f bytes=%llu state=%d\n", wall, cpu,
-                static_cast<unsigned long long>(bytes), state);
+    const bool still_paused = !neighbour || neighbour_w.last == http_downloader::paused;
+    std::printf("wall_s=%.4f cpu_s=%.4f bytes=%llu state=%d concurrent=%d\n", wall, cpu,
+                static_cast<unsigned long long>(bytes), state, most_running.load());
+    std::fflush(stdout);
     ts.clear();
+    jobs.clear();
     neighbour.reset();
-    return state == 4 ? 0 : 1;
+    if (!still_paused)
+        std::fprintf(stderr, "the neighbour did not stay paused\n");
+    const bool all_at_once = mode != "whole3" || most_running.load() == 3;
+    return state == 4 && still_paused && all_at_once ? 0 : 1;
 }

@@ -46,8 +46,10 @@ enum request_t
 
 // How often a paused transfer looks for a resume or cancel request.
 constexpr std::chrono::milliseconds pause_poll_interval(10);
-// Reads leave one byte of the buffer unused.
-constexpr std::size_t read_size = 65535;
+// Up to this much per read: on a fast link fewer, larger blocks mean fewer system calls,
+// handlers and progress reports per byte. Reads leave one byte of the buffer unused.
+constexpr std::size_t buffer_size = 256 * 1024;
+constexpr std::size_t read_size = buffer_size - 1;
 
 bool is_http_status(const error_code& ec, int status)
 {
@@ -415,7 +417,7 @@ private:
     bool need_open_ = true;
     std::wstring path_;
     std::FILE* file_ = nullptr;
-    std::array<char, 65536> buffer_;
+    std::array<char, buffer_size> buffer_;
     urdl::url url_;
     std::string cookie_;
     bool last_ = false;

@@ -34,6 +34,11 @@ enum run_state_t
     run_paused = 2,
 };
 
+// One read takes whatever the socket holds, up to this much: on a fast link fewer, larger
+// blocks mean fewer system calls, handlers and progress reports per byte; on a slow one a read
+// returns what arrived, as before.
+constexpr std::size_t read_block = 256 * 1024;
+
 enum request_t
 {
     request_none = 0,
@@ -338,7 +343,7 @@ private:
     download_state_reporter reporter_;
     std::uint64_t count_ = 0;
     bool done_ = false;
-    std::array<char, 65536> buffer_;
+    std::array<char, read_block> buffer_;
 };
 
 } // namespace

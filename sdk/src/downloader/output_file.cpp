@@ -14,7 +14,12 @@ std::FILE* open_output_file(const std::wstring& path)
         return nullptr;
     }
     // "e": close on exec.
-    return std::fopen(narrow.c_str(), "wbe");
+    std::FILE* f = std::fopen(narrow.c_str(), "wbe");
+    // Transfers write whole received blocks: a stdio buffer would only split most of them into
+    // two write calls (the tail of the buffer, then the rest), and hold back a failing write.
+    if (f)
+        std::setvbuf(f, nullptr, _IONBF, 0);
+    return f;
 }
 
 } // namespace downloader
