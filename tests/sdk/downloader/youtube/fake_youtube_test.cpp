@@ -173,16 +173,14 @@ TEST_F(YoutubeRealHost, AddressesAndFallbackStepsGiveTheirLists)
          [](fake_site::site& s) {
              s.page(yt, info_watch_target, "info_candidates.txt");
              s.probe(v1, "/videoplayback?id=1", "video/mp4", "1000");
-             s.probe(v1, "/videoplayback?id=2", "text/html", "2000");    // not video
-             s.probe(v1, "/videoplayback?id=3", "video/x-flv", "1000");  // length seen before
-             s.probe(v1, "/videoplayback?id=4", "video/x-flv", "");      // unknown length
-             s.probe(r1, "/videoplayback?id=5", "video/x-flv", "");      // unknown again: kept
-             s.probe(r1, "/videoplayback?id=6", "video/webm", "abc");    // unreadable length: dropped
+             s.probe(v1, "/videoplayback?id=2", "text/html", "2000");   // not video
+             s.probe(v1, "/videoplayback?id=3", "video/x-flv", "1000"); // length seen before
+             s.probe(v1, "/videoplayback?id=4", "video/x-flv", "");     // unknown length
+             s.probe(r1, "/videoplayback?id=5", "video/x-flv", "");     // unknown again: kept
+             s.probe(r1, "/videoplayback?id=6", "video/webm", "abc"); // unreadable length: dropped
              s.probe(r1, "/videoplayback?id=7", "video/mp4", "10", 404); // failed probe
          },
-         {{v1_stream(1), 4, 3, 2, 1000},
-          {v1_stream(4), 5, 2, 2, -1},
-          {r1_stream(5), 7, 2, 3, -1}},
+         {{v1_stream(1), 4, 3, 2, 1000}, {v1_stream(4), 5, 2, 2, -1}, {r1_stream(5), 7, 2, 3, -1}},
          watch_title,
          61000,
          thumb,
