@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -65,6 +67,17 @@ std::string find_group_or(const std::string& text, const boost::regex& pattern,
 {
     std::string value;
     return find_group(text, pattern, value) ? value : fallback;
+}
+
+const boost::regex& cached_pattern(const std::string& text)
+{
+    static std::mutex mutex;
+    static std::map<std::string, boost::regex> cache;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = cache.find(text);
+    if (it == cache.end())
+        it = cache.emplace(text, boost::regex(text)).first;
+    return it->second;
 }
 
 std::string decode_numeric_entities(const std::string& text)

@@ -31,6 +31,11 @@ bool find_group(const std::string& text, const boost::regex& pattern, std::strin
 std::string find_group_or(const std::string& text, const boost::regex& pattern,
                           const std::string& fallback);
 
+// The compiled form of a pattern built at run time (from a lookup key), compiled on first use and
+// kept for the life of the process: parsers use a handful of keys, and matching a shared const
+// regex is thread-safe.
+const boost::regex& cached_pattern(const std::string& text);
+
 // Replaces every decimal reference "&#NNN;" by the character NNN in UTF-8. References to NUL or
 // another control character (C0, DEL, C1), to a surrogate or beyond U+10FFFF are dropped (titles
 // become file names); anything that is not "&#", digits and ";" stays as text. Never throws.

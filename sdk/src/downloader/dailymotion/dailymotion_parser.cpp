@@ -14,8 +14,6 @@
 #include <boost/regex.hpp>
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 
 namespace larkspire {
 namespace downloader {
@@ -25,17 +23,10 @@ const char host[] = "www.dailymotion.com";
 
 namespace {
 
-// "key": followed by digits. Compiled once per key and kept: the parser uses a handful of keys,
-// and matching a shared const regex is thread-safe.
+// "key": followed by digits.
 const boost::regex& number_pattern(const std::string& key)
 {
-    static std::mutex mutex;
-    static std::map<std::string, boost::regex> cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, boost::regex("\"" + key + "\"\\s*:\\s*([\\d]+)")).first;
-    return it->second;
+    return cached_pattern("\"" + key + "\"\\s*:\\s*([\\d]+)");
 }
 
 } // namespace

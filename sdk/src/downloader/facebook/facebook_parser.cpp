@@ -14,8 +14,6 @@
 
 #include <cctype>
 #include <cstdint>
-#include <map>
-#include <mutex>
 
 namespace larkspire {
 namespace downloader {
@@ -23,17 +21,10 @@ namespace facebook {
 
 namespace {
 
-// Compiled once per key and kept: the parser uses five keys, and matching a shared const regex
-// is thread-safe.
+// "key", followed by a quoted value.
 const boost::regex& pair_pattern(const std::string& key)
 {
-    static std::mutex mutex;
-    static std::map<std::string, boost::regex> cache;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.emplace(key, boost::regex("\"" + key + "\"\\s*,\\s*\"([^\"]*)\"")).first;
-    return it->second;
+    return cached_pattern("\"" + key + "\"\\s*,\\s*\"([^\"]*)\"");
 }
 
 int hex_value(char c)

@@ -4,9 +4,6 @@
 
 #include <boost/algorithm/string/replace.hpp>
 
-#include <map>
-#include <mutex>
-
 namespace larkspire {
 namespace downloader {
 namespace youtube {
@@ -24,14 +21,7 @@ const char digits_tail[] = "\"\\s*:\\s*([\\d]*)";
 // is thread-safe, and the parsers use only a handful of keys.
 const boost::regex& key_pattern(const char* head, const std::string& key, const char* tail)
 {
-    static std::mutex mutex;
-    static std::map<std::string, boost::regex> cache;
-    const std::string text = head + key + tail;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto it = cache.find(text);
-    if (it == cache.end())
-        it = cache.emplace(text, boost::regex(text)).first;
-    return it->second;
+    return cached_pattern(head + key + tail);
 }
 
 } // namespace
