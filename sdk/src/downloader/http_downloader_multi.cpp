@@ -5,6 +5,7 @@
 #include "downloader/io_service_provider.hpp"
 #include "downloader/output_file.hpp"
 #include "downloader/page_fetch.hpp"
+#include "downloader/transfer_control.hpp"
 #include "text.hpp"
 #include "urdl/detail/http_parse.hpp"
 #include "urdl/http.hpp"
@@ -29,20 +30,7 @@ using boost::system::error_code;
 
 namespace {
 
-enum run_state_t
-{
-    run_opening = 0,
-    run_reading = 1,
-    run_paused = 2,
-};
-
-enum request_t
-{
-    request_none = 0,
-    request_pause = 1,
-    request_resume = 2,
-    request_cancel = 3,
-};
+using namespace transfer_control;
 
 // How often a paused transfer looks for a resume or cancel request.
 constexpr std::chrono::milliseconds pause_poll_interval(10);
@@ -50,11 +38,6 @@ constexpr std::chrono::milliseconds pause_poll_interval(10);
 // handlers and progress reports per byte. Reads leave one byte of the buffer unused.
 constexpr std::size_t buffer_size = 256 * 1024;
 constexpr std::size_t read_size = buffer_size - 1;
-
-bool is_http_status(const error_code& ec, int status)
-{
-    return ec.category() == urdl::http::error_category() && ec.value() == status;
-}
 
 // Set once the worker is gone; `cancel` waits on it instead of polling.
 class worker_gone
@@ -253,12 +236,13 @@ private:
                     return finish(http_downloader::failed);
                 whole_body_ = true;
                 last_ = false;
-            } else if (is_http_status(ec, 206)) {
+            } else if (ec == urdl::http::make_status_error(206)) {
                 // Anything but the requested start would leave a gap or a repeat in the file.
                 std::uint64_t first = 0;
                 if (!range_reply_start(headers, first, range_length_) || first != count_)
                     return finish(http_downloader::failed);
-            } else if (is_http_status(ec, 404) || is_http_status(ec, 416)) {
+            } else if (ec == urdl::http::make_status_error(404) ||
+                       ec == urdl::http::make_status_error(416)) {
                 // Past the end of a file already begun; on the first range, no file at all.
                 return finish(count_ == 0 ? http_downloader::failed : http_downloader::finished);
             } else {

@@ -3,6 +3,7 @@
 #include "downloader/download_state_reporter.hpp"
 #include "downloader/output_file.hpp"
 #include "downloader/page_fetch.hpp"
+#include "downloader/transfer_control.hpp"
 #include "text.hpp"
 #include "urdl/http.hpp"
 #include "urdl/read_stream.hpp"
@@ -27,25 +28,12 @@ using boost::system::error_code;
 
 namespace {
 
-enum run_state_t
-{
-    run_opening = 0,
-    run_reading = 1,
-    run_paused = 2,
-};
+using namespace transfer_control;
 
 // One read takes whatever the socket holds, up to this much: on a fast link fewer, larger
 // blocks mean fewer system calls, handlers and progress reports per byte; on a slow one a read
 // returns what arrived, as before.
 constexpr std::size_t read_block = 256 * 1024;
-
-enum request_t
-{
-    request_none = 0,
-    request_pause = 1,
-    request_resume = 2,
-    request_cancel = 3,
-};
 
 // The output of the file variant: created only once the reply is known to be good.
 class file_sink
