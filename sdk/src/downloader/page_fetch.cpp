@@ -85,42 +85,40 @@ bool read_body(urdl::istream& is, std::string& out, std::uint64_t limit)
     return true;
 }
 
+// A GET of at most `limit` body bytes; the diagnostics name the public function.
+bool get_page(const char* open_prefix, const char* incomplete_prefix, const std::string& url,
+              std::string& headers, std::string& body, const std::string& cookie,
+              const std::string& connection, std::uint64_t limit)
+{
+    urdl::istream is;
+    if (!open_page(is, method::get, url, cookie, std::string(), connection, open_prefix))
+        return false;
+    std::string collected;
+    if (!read_body(is, collected, limit)) {
+        std::cerr << incomplete_prefix << is.error().message() << std::endl;
+        return false;
+    }
+    headers = is.headers();
+    body.swap(collected);
+    return true;
+}
+
 } // namespace
 
 bool download_page(const std::string& url, std::string& headers, std::string& body,
                    const std::string& cookie, const std::string& connection)
 {
-    static const char prefix[] = "[larkspire::downloader::download_page] unable to open URL: ";
-    urdl::istream is;
-    if (!open_page(is, method::get, url, cookie, std::string(), connection, prefix))
-        return false;
-    std::string page;
-    if (!read_body(is, page, UINT64_MAX)) {
-        std::cerr << "[larkspire::downloader::download_page] incomplete page: "
-                  << is.error().message() << std::endl;
-        return false;
-    }
-    headers = is.headers();
-    body.swap(page);
-    return true;
+    return get_page("[larkspire::downloader::download_page] unable to open URL: ",
+                    "[larkspire::downloader::download_page] incomplete page: ", url, headers, body,
+                    cookie, connection, UINT64_MAX);
 }
 
 bool download_bytes(const std::string& url, std::string& headers, std::string& body,
                     const std::string& cookie, const std::string& connection, std::uint32_t limit)
 {
-    static const char prefix[] = "[larkspire::downloader::download_bytes] unable to open URL: ";
-    urdl::istream is;
-    if (!open_page(is, method::get, url, cookie, std::string(), connection, prefix))
-        return false;
-    std::string bytes;
-    if (!read_body(is, bytes, limit)) {
-        std::cerr << "[larkspire::downloader::download_bytes] incomplete body: "
-                  << is.error().message() << std::endl;
-        return false;
-    }
-    headers = is.headers();
-    body.swap(bytes);
-    return true;
+    return get_page("[larkspire::downloader::download_bytes] unable to open URL: ",
+                    "[larkspire::downloader::download_bytes] incomplete body: ", url, headers, body,
+                    cookie, connection, limit);
 }
 
 bool download_page_header_ref(const std::string& url, std::string& headers,
