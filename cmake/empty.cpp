@@ -1,0 +1,1 @@
+// A translation unit for a library that has no sources of its own yet.
