@@ -1,0 +1,7 @@
+#include "ComponentModel/IXmlSerializable.h"
+
+namespace ComponentModel {
+
+IXmlSerializable::~IXmlSerializable() = default;
+
+} // namespace ComponentModel

@@ -1,0 +1,17 @@
+target_sources(brindle_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/SignalArgs.h
+  ${CMAKE_CURRENT_LIST_DIR}/SignalArgs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PropertyChangedSignalArgs.h
+  ${CMAKE_CURRENT_LIST_DIR}/PropertyChangedSignalArgs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelectionChangedSignalArgs.h
+  ${CMAKE_CURRENT_LIST_DIR}/SelectionChangedSignalArgs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ListChangedSignalArgs.h
+  ${CMAKE_CURRENT_LIST_DIR}/ListChangedSignalArgs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetaTypes.h
+  ${CMAKE_CURRENT_LIST_DIR}/MetaTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotifyObject.h
+  ${CMAKE_CURRENT_LIST_DIR}/NotifyObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotifyList.h
+  ${CMAKE_CURRENT_LIST_DIR}/NotifyList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IXmlSerializable.h
+  ${CMAKE_CURRENT_LIST_DIR}/IXmlSerializable.cpp)

@@ -1,0 +1,6 @@
+brindle_add_qt_gtest(componentmodel_core
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/core_test_support.h
+    ${CMAKE_CURRENT_LIST_DIR}/core_signal_args_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_notify_list_test.cpp
+  LIBS brindle_ui)
