@@ -15,3 +15,8 @@ target_sources(brindle_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NotifyList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IXmlSerializable.h
   ${CMAKE_CURRENT_LIST_DIR}/IXmlSerializable.cpp)
+target_sources(brindle_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/NotifySelection.h
+  ${CMAKE_CURRENT_LIST_DIR}/NotifySelection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Progress.h
+  ${CMAKE_CURRENT_LIST_DIR}/Progress.cpp)
