@@ -1,0 +1,3 @@
+brindle_add_qt_gtest(animation_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/animation_manual_transition_test.cpp
+  LIBS brindle_ui)
