@@ -127,6 +127,7 @@ TEST_F(ExtendedButtonTest, SetterRepaintsOnlyWhenTheValueChanges)
         button.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
         ASSERT_TRUE(QTest::qWaitFor([&] { return button.paints > 0; }));
+        QCoreApplication::processEvents(); // whatever the first show still had queued
 
         button.paints = 0;
         c.set(button, false);
