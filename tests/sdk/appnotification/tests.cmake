@@ -1,0 +1,1 @@
+brindle_add_gtest(sdk_appnotification_test SOURCES appnotification/notification_test.cpp LIBS larkspire_sdk)
