@@ -94,9 +94,10 @@ TEST(StartupTranslations, LoadsFromTheProgramFolderWithFallbacks)
                 names << QFileInfo(path).fileName();
         }
         EXPECT_EQ(names, c.loaded) << qPrintable(c.files.join(QLatin1Char(' ')));
-        if (c.loaded.contains(QStringLiteral("reelwrightbasic_de_DE.qm")))
+        if (c.loaded.contains(QStringLiteral("reelwrightbasic_de_DE.qm"))) {
             EXPECT_EQ(application.translate("StartupTest", "Close"),
                       QString::fromUtf8("Schließen"));
+        }
     }
 }
 
