@@ -20,3 +20,6 @@ target_sources(brindle_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NotifySelection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Progress.h
   ${CMAKE_CURRENT_LIST_DIR}/Progress.cpp)
+target_sources(brindle_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/MetaObjectMap.h
+  ${CMAKE_CURRENT_LIST_DIR}/MetaObjectMap.cpp)

@@ -7,3 +7,5 @@ brindle_add_qt_gtest(componentmodel_core
 target_sources(componentmodel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/core_notify_selection_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_progress_test.cpp)
+target_sources(componentmodel_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/core_meta_object_map_test.cpp)

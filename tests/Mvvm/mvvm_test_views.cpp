@@ -1,0 +1,3 @@
+#include "mvvm_test_views.h"
+
+int PlainView::destroyedCount = 0;
