@@ -1,6 +1,7 @@
 #include "Feedback/Notification.h"
 #include "ComponentModel/MetaTypes.h"
 #include "Feedback/VersionCompare.h"
+#include "analytics/AnalyticsTracker.h"
 #include "support/fake_http_server.hpp"
 
 #include <QCoreApplication>
@@ -297,6 +298,30 @@ TEST_F(NotificationService, FeedArrivingAfterTheServiceIsGoneIsDropped)
     ASSERT_TRUE(server.wait_for_idle(std::chrono::seconds(10)));
     QTest::qWait(100);
     EXPECT_FALSE(QSettings().contains("Notification/lastDate"));
+}
+
+TEST_F(NotificationService, RunIsReportedWhenTheTrackerExistsAndSkippedWhenNot)
+{
+    AnalyticsTracker::shutdown();
+    {
+        Notification without(nullptr, "::", "client", "Clipwright");
+    }
+
+    fake_http_server collector;
+    AnalyticsTracker::Options options;
+    options.collectionHost = QStringLiteral("127.0.0.1");
+    options.port = collector.port();
+    AnalyticsTracker::setOptionsForTesting(options);
+    ASSERT_TRUE(AnalyticsTracker::init("UA-1-1", "brindleclipper.example", "1"));
+    QSettings().setValue("Notification/runCount", 100);
+    {
+        Notification with(nullptr, "::", "client", "Clipwright");
+    }
+    ASSERT_TRUE(collector.wait_for_requests(1, std::chrono::seconds(10)));
+    const std::string target = collector.requests().at(0).target;
+    EXPECT_NE(target.find("Clipwright*Run*More%20than%20100)(100)"), std::string::npos) << target;
+    AnalyticsTracker::shutdown();
+    AnalyticsTracker::setOptionsForTesting(AnalyticsTracker::Options());
 }
 
 TEST_F(NotificationService, UnknownEventsReachQObject)
