@@ -16,4 +16,11 @@ target_sources(brindle_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ParseResultFunctor.h
   ${CMAKE_CURRENT_LIST_DIR}/ParseResultFunctor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InitializeResultFunctor.h
-  ${CMAKE_CURRENT_LIST_DIR}/InitializeResultFunctor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/InitializeResultFunctor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadEngineDownloader.h
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadEngine.h
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileRevealer.h
+  ${CMAKE_CURRENT_LIST_DIR}/FileRevealer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadItemViewModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadItemViewModel.cpp)
