@@ -1,0 +1,80 @@
+#include "Bindings/ButtonActionBinding.h"
+
+#include <QAbstractButton>
+#include <QAction>
+
+namespace Bindings {
+
+ButtonActionBinding::ButtonActionBinding(QAbstractButton* button, QAction* action, const int& flags,
+                                         QObject* parent)
+    : QObject(parent), flags_(flags)
+{
+    if (!button || !action)
+        return;
+
+    button_ = button;
+    action_ = action;
+    button_->addAction(action_);
+    connect(button_, &QAbstractButton::clicked, this, &ButtonActionBinding::buttonClicked);
+    connect(button_, &QObject::destroyed, this, &ButtonActionBinding::objectDestroyed);
+    connect(action_, &QAction::changed, this, &ButtonActionBinding::actionChanged);
+    connect(action_, &QObject::destroyed, this, &ButtonActionBinding::objectDestroyed);
+    actionChanged();
+}
+
+ButtonActionBinding::~ButtonActionBinding()
+{
+    reset();
+}
+
+void ButtonActionBinding::actionChanged()
+{
+    if (!button_ || !action_)
+        return;
+    if (!(flags_ & SkipVisible))
+        button_->setVisible(action_->isVisible());
+    button_->setEnabled(action_->isEnabled());
+    button_->setCheckable(action_->isCheckable());
+    button_->setChecked(action_->isChecked());
+    if (!(flags_ & SkipText))
+        button_->setText(action_->text());
+    button_->setToolTip(action_->toolTip());
+    if (!(flags_ & SkipIcon))
+        button_->setIcon(action_->icon());
+}
+
+void ButtonActionBinding::buttonClicked(bool checked)
+{
+    if (!button_ || !action_)
+        return;
+    // Triggering a checkable action toggles it, so it is triggered only when it differs from
+    // the button: one click, one change.
+    if (!action_->isCheckable() || action_->isChecked() != checked)
+        action_->activate(QAction::Trigger);
+}
+
+void ButtonActionBinding::reset()
+{
+    release(true);
+}
+
+void ButtonActionBinding::objectDestroyed()
+{
+    // A dying button drops its actions itself, and a dying action has already left its
+    // buttons: only the connections are cut.
+    release(false);
+}
+
+void ButtonActionBinding::release(bool removeAction)
+{
+    if (!button_ || !action_)
+        return;
+    disconnect(button_, nullptr, this, nullptr);
+    disconnect(action_, nullptr, this, nullptr);
+    if (removeAction)
+        button_->removeAction(action_);
+    button_ = nullptr;
+    action_ = nullptr;
+}
+
+} // namespace Bindings
