@@ -1,6 +1,7 @@
 #include "ComponentModel/MetaTypes.h"
 #include "ComponentModel/Progress.h"
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -197,4 +198,26 @@ TEST_F(ProgressTest, TheTimerAnnouncesOnlyWhileRunning)
     const int afterStop = elapsed.count();
     QTest::qWait(60);
     EXPECT_EQ(elapsed.count(), afterStop);
+}
+
+TEST_F(ProgressTest, PropertiesReadThroughTheMetaObject)
+{
+    Progress progress(0, 1000, 2000, 1000);
+    drive(progress);
+    progress.start();
+    now = 4000;
+    progress.setValue(500);
+    EXPECT_EQ(progress.property("beginValue").toLongLong(), 0);
+    EXPECT_EQ(progress.property("endValue").toLongLong(), 1000);
+    EXPECT_EQ(progress.property("value").toLongLong(), 500);
+    EXPECT_EQ(progress.property("elapsedTime").toLongLong(), 4000);
+    EXPECT_EQ(progress.property("remainingTime").toLongLong(), 4000);
+
+    const QMetaObject* meta = progress.metaObject();
+    const QMetaProperty remaining = meta->property(meta->indexOfProperty("remainingTime"));
+    EXPECT_EQ(remaining.userType(), int(QMetaType::LongLong));
+    EXPECT_FALSE(remaining.isWritable());
+    EXPECT_EQ(remaining.notifySignal().name(), QByteArray("remainingTimeChanged"));
+    const QMetaProperty elapsed = meta->property(meta->indexOfProperty("elapsedTime"));
+    EXPECT_EQ(elapsed.notifySignal().name(), QByteArray("elapsedTimeChanged"));
 }

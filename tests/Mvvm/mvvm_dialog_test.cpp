@@ -114,6 +114,9 @@ TEST_F(MvvmDialogTest, MessageAnswersWithThePositionOfTheClickedButton)
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             shownText = box->text();
+            EXPECT_EQ(box->windowType(), Qt::Dialog);
+            EXPECT_TRUE(box->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+            EXPECT_EQ(box->buttons().size(), c.buttons.size());
             shownTitle = box->windowTitle();
             defaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
             if (c.action == "<escape>") {

@@ -25,10 +25,12 @@ inline void answerModal(std::function<void(QWidget*)> act)
             QPointer<QDialog> dialog = qobject_cast<QDialog*>(modal);
             act(modal);
             // Should the action not close the window, a failing test still ends.
-            QTimer::singleShot(3000, [dialog] {
-                if (dialog && dialog->isVisible())
-                    dialog->reject();
-            });
+            if (dialog) {
+                QTimer::singleShot(3000, dialog.data(), [dialog] {
+                    if (dialog && dialog->isVisible())
+                        dialog->reject();
+                });
+            }
             return;
         }
         if (++*tries > 500) {
