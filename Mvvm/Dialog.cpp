@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMetaType>
 #include <QPushButton>
