@@ -11,6 +11,7 @@
 #include <QtDebug>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -35,8 +36,11 @@ void tearDown(TrackerState& s)
         delete s.pool;
     } else {
         // A hit is still waiting on the network. Its thread ends on its own within the
-        // time-outs; deleting the pool would wait for it, so the pool is left behind.
+        // time-outs; deleting the pool would wait for it, so the pool is left behind, held
+        // by a pointer that outlives every destructor.
         qWarning("AnalyticsTracker: leaving %d hit(s) unfinished", s.pool->activeThreadCount());
+        static auto* const abandoned = new std::vector<QThreadPool*>;
+        abandoned->push_back(s.pool);
     }
     s.pool = nullptr;
 }
