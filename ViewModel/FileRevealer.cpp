@@ -40,7 +40,11 @@ void FileRevealer::reveal(const QString& filePath)
 
 void FileRevealer::revealOnBus(const QString& filePath)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    revealOnBus(filePath, QDBusConnection::sessionBus());
+}
+
+void FileRevealer::revealOnBus(const QString& filePath, const QDBusConnection& bus)
+{
     if (!bus.isConnected()) {
         openFolderOf(filePath);
         return;

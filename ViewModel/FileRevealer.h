@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDBusConnection;
+
 #include <functional>
 
 namespace ViewModel {
@@ -20,6 +22,7 @@ public:
 
     // The real steps, for tests that drive them on their own bus.
     static void revealOnBus(const QString& filePath);
+    static void revealOnBus(const QString& filePath, const QDBusConnection& bus);
     static void openFolderOf(const QString& filePath);
 
     // Replaces what reveal does (tests); an empty function restores the real one. Returns the

@@ -6,6 +6,7 @@ brindle_add_qt_gtest(viewmodel_item
     ${CMAKE_CURRENT_LIST_DIR}/item_test_support.h
     ${CMAKE_CURRENT_LIST_DIR}/item_events_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/item_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/item_reveal_test.cpp
   LIBS brindle_app)
 
 get_filename_component(item_sdk_fixtures ${CMAKE_CURRENT_LIST_DIR}/../sdk/downloader ABSOLUTE)
