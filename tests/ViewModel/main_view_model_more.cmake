@@ -8,3 +8,7 @@ brindle_add_qt_gtest(viewmodel_main_road
     ${CMAKE_CURRENT_LIST_DIR}/main_view_model_road_test.cpp
   LIBS brindle_app brindle_resources sdk_fake_site)
 target_compile_definitions(viewmodel_main_road PRIVATE ROAD_FIXTURES="${main_road_fixtures}")
+brindle_add_qt_gtest(viewmodel_main_ad
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/main_view_model_ad_test.cpp
+  LIBS brindle_app brindle_resources)
