@@ -632,3 +632,47 @@ TEST_F(ProgramRealHost, EachWholeFileSiteEndsInTheFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProgramRealHost, UnknownSiteIsRefusedWithABoxAndAddsNoRow)
+{
+    site s(fixtures);
+    serve_maker(s);
+
+    child& program = start_program("unknown");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    paste(window, "http://www.example.org/watch/1");
+    if (HasFatalFailure())
+        return;
+
+    // The box comes up as a second window of the program's name.
+    std::vector<std::string> windows;
+    const auto end = std::chrono::steady_clock::now() + window_limit;
+    do {
+        windows = x_->visible_windows(window_title);
+        if (windows.size() == 2)
+            break;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    ASSERT_EQ(windows.size(), 2u) << "no message box" << log_of(program);
+    const std::string box = windows[0] == window ? windows[1] : windows[0];
+    shot("unknown-site-box");
+    ASSERT_TRUE(x_->press_keys(box, "Escape"));
+
+    EXPECT_TRUE(wait_for_hit(s, "Reelwright*Paste*Failed: unknown site"))
+        << testing::PrintToString(hits(s));
+    EXPECT_EQ(x_->visible_windows(window_title), std::vector<std::string>{window});
+    EXPECT_EQ(site_requests(s), 0u) << "an unknown site was asked for its page";
+
+    terminate(program);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(finished().empty());
+    EXPECT_TRUE(files_in(videos_).empty());
+    // Closing the box asks for nothing to be opened: only the first run's thanks page was.
+    EXPECT_EQ(opened(), std::vector<std::string>{setting("General", "webThanks")});
+}
+
+} // namespace
