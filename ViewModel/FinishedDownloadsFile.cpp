@@ -92,7 +92,9 @@ bool FinishedDownloadsFile::write(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // The bytes wait in the device's buffer; a short write (full disk, size limit) shows only
+    // when they are flushed, and commit() would still replace the file with what got written.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         file.commit();
         return false;

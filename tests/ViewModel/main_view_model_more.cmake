@@ -12,3 +12,7 @@ brindle_add_qt_gtest(viewmodel_main_ad
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/main_view_model_ad_test.cpp
   LIBS brindle_app brindle_resources)
+brindle_add_qt_gtest(viewmodel_main_save
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/main_view_model_save_test.cpp
+  LIBS brindle_app)
