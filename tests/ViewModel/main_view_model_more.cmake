@@ -16,3 +16,9 @@ brindle_add_qt_gtest(viewmodel_main_save
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/main_view_model_save_test.cpp
   LIBS brindle_app)
+brindle_add_qt_gtest(viewmodel_main_playlist
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/main_view_model_road_support.h
+    ${CMAKE_CURRENT_LIST_DIR}/main_view_model_playlist_test.cpp
+  LIBS brindle_app brindle_resources sdk_fake_site)
+target_compile_definitions(viewmodel_main_playlist PRIVATE ROAD_FIXTURES="${main_road_fixtures}")
