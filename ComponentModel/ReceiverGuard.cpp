@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMutexLocker>
 
 namespace ComponentModel {
 
@@ -11,7 +10,7 @@ ReceiverGuard::ReceiverGuard(QObject* receiver) : receiver_(receiver) {}
 bool ReceiverGuard::post(QEvent* event)
 {
     std::unique_ptr<QEvent> owned(event);
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!receiver_ || !owned)
         return false;
     QCoreApplication::postEvent(receiver_, owned.release());
@@ -20,13 +19,13 @@ bool ReceiverGuard::post(QEvent* event)
 
 void ReceiverGuard::clear()
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     receiver_ = nullptr;
 }
 
 bool ReceiverGuard::isAlive() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return receiver_ != nullptr;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QMutex>
-
 #include <memory>
+#include <mutex>
 
 class QEvent;
 class QObject;
@@ -30,7 +29,8 @@ public:
     bool isAlive() const;
 
 private:
-    mutable QMutex mutex_;
+    // A standard mutex, so that the thread checkers see the lock that orders posts and clear().
+    mutable std::mutex mutex_;
     QObject* receiver_;
 };
 
