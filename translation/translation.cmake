@@ -10,7 +10,7 @@ if(brindle_ts_files)
 endif()
 
 add_custom_target(update_translations
-  COMMAND Qt5::lupdate -locations none -no-obsolete
+  COMMAND Qt5::lupdate -locations none -no-obsolete -I ${CMAKE_SOURCE_DIR}
           ${CMAKE_SOURCE_DIR}/ComponentModel ${CMAKE_SOURCE_DIR}/Mvvm ${CMAKE_SOURCE_DIR}/Bindings
           ${CMAKE_SOURCE_DIR}/Animation ${CMAKE_SOURCE_DIR}/Widgets ${CMAKE_SOURCE_DIR}/Feedback
           ${CMAKE_SOURCE_DIR}/analytics ${CMAKE_SOURCE_DIR}/ViewModel ${CMAKE_SOURCE_DIR}/View
