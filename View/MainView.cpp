@@ -450,6 +450,10 @@ void MainView::listChanged(ComponentModel::ListChangedSignalArgs args)
 void MainView::selectionChanged(ComponentModel::SelectionChangedSignalArgs)
 {
     // The rows were reset under a still mouse: recompute the hover from where the cursor is.
+    // After a reset the list would take the row now under the mouse for the one it announced
+    // before (same row number) and stay silent, leaving no buttons over that row.
+    if (!hoveredIndex_.isValid())
+        ui->listView->setHoveredIndex(QModelIndex());
     QWidget* viewport = ui->listView->viewport();
     const QPoint global = QCursor::pos();
     QMouseEvent move(QEvent::MouseMove, viewport->mapFromGlobal(global), global, Qt::NoButton,
