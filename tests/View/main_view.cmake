@@ -5,6 +5,7 @@ brindle_add_qt_gtest(view_main
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/main_view_test_support.h
     ${CMAKE_CURRENT_LIST_DIR}/main_view_rows_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/main_view_window_test.cpp
   LIBS brindle_app brindle_resources)
 target_compile_definitions(view_main PRIVATE
   MAIN_VIEW_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screenshots")
