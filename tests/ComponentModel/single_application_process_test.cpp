@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QUuid>
 
 #include <memory>
@@ -31,6 +32,12 @@ protected:
         processes.emplace_back(std::make_unique<QProcess>());
         QProcess* process = processes.back().get();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // In a sanitizer build the helper is checked for memory errors, not for leaks: the
+        // platform plugin keeps allocations until the process ends.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        process->setProcessEnvironment(env);
         process->start(QStringLiteral(SINGLE_APPLICATION_HELPER), {key, message});
         return process;
     }

@@ -281,6 +281,9 @@ protected:
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime_ + "/no-bus"},
             {"PATH", std::string(FAKE_BIN_DIR) + ":/usr/local/bin:/usr/bin:/bin"},
             {"BRINDLE_OPENED_LOG", opened_log_},
+            // In a sanitizer build the program is checked for memory errors, not for leaks: the
+            // X11 platform and its plugins keep allocations until the process ends.
+            {"ASAN_OPTIONS", "detect_leaks=0"},
         };
         x_ = std::make_unique<x_tools>(env_);
     }
