@@ -1,41 +1,18 @@
 // The share pages open the expected addresses; a recorder stands in for the browser.
 
 #include "ComponentModel/Utility.h"
+#include "support/OpenedUrls.h"
 
-#include <QDesktopServices>
-#include <QObject>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QByteArray> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url.toEncoded()); }
-};
-
 class UtilityShare : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder_, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder_, "open");
-    }
-    void TearDown() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-
-    UrlRecorder recorder_;
+    testsupport::OpenedUrls recorder_{{QStringLiteral("http"), QStringLiteral("https")}};
 };
 
 TEST_F(UtilityShare, TweetPageCarriesEveryItemEncoded)
@@ -44,8 +21,8 @@ TEST_F(UtilityShare, TweetPageCarriesEveryItemEncoded)
                          QStringLiteral("Tom & Jerry: 100% fun"),
                          QStringLiteral("http://www.brindleclipper.example/"),
                          QStringLiteral("brindle"));
-    ASSERT_EQ(recorder_.opened.size(), 1);
-    EXPECT_EQ(recorder_.opened[0],
+    ASSERT_EQ(recorder_.urls.size(), 1);
+    EXPECT_EQ(recorder_.urls[0].toEncoded(),
               QByteArray("http://twitter.com/intent/tweet"
                          "?text=Tom%20%26%20Jerry%3A%20100%25%20fun"
                          "&url=http%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3Da1%26t%3D2"
@@ -66,11 +43,11 @@ TEST_F(UtilityShare, TweetPageLeavesOutEmptyOptionalItems)
         {"", "v", "http://twitter.com/intent/tweet?text=a%20b&url=u&via=v"},
     };
     for (const auto& c : cases) {
-        recorder_.opened.clear();
+        recorder_.urls.clear();
         openTwitterSharePage(QStringLiteral("u"), QStringLiteral("a b"),
                              QString::fromLatin1(c.referer), QString::fromLatin1(c.via));
-        ASSERT_EQ(recorder_.opened.size(), 1);
-        EXPECT_EQ(recorder_.opened[0], QByteArray(c.expected));
+        ASSERT_EQ(recorder_.urls.size(), 1);
+        EXPECT_EQ(recorder_.urls[0].toEncoded(), QByteArray(c.expected));
     }
 }
 
@@ -78,12 +55,11 @@ TEST_F(UtilityShare, SharerPageEncodesUtf8AndDelimiters)
 {
     openFacebookSharePage(QStringLiteral("http://vimeo.com/1?x=1#top"),
                           QString::fromUtf8("Caf\xc3\xa9 *(new)* +1 ~ok_-."));
-    ASSERT_EQ(recorder_.opened.size(), 1);
-    EXPECT_EQ(recorder_.opened[0], QByteArray("http://www.facebook.com/sharer.php"
-                                              "?u=http%3A%2F%2Fvimeo.com%2F1%3Fx%3D1%23top"
-                                              "&t=Caf%C3%A9%20%2A%28new%29%2A%20%2B1%20~ok_-."));
+    ASSERT_EQ(recorder_.urls.size(), 1);
+    EXPECT_EQ(recorder_.urls[0].toEncoded(),
+              QByteArray("http://www.facebook.com/sharer.php"
+                         "?u=http%3A%2F%2Fvimeo.com%2F1%3Fx%3D1%23top"
+                         "&t=Caf%C3%A9%20%2A%28new%29%2A%20%2B1%20~ok_-."));
 }
 
 } // namespace
-
-#include "utility_share_test.moc"

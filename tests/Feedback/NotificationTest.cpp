@@ -2,10 +2,10 @@
 #include "ComponentModel/MetaTypes.h"
 #include "Feedback/VersionCompare.h"
 #include "analytics/AnalyticsTracker.h"
+#include "support/OpenedUrls.h"
 #include "support/fake_http_server.hpp"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
@@ -50,16 +50,6 @@ TEST(NotificationRun, LabelsByRunCount)
 }
 
 // Records the web pages the program asks the desktop to open.
-class Opener : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-
-public:
-    std::vector<QUrl> opened;
-};
-
 struct Box
 {
     QString text;
@@ -77,15 +67,8 @@ protected:
         ComponentModel::registerMetaTypes();
         QCoreApplication::setApplicationVersion("1.1.0.25");
         QSettings().clear();
-        for (const char* scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(scheme, &opener, "open");
     }
-    void TearDown() override
-    {
-        for (const char* scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(scheme);
-        QSettings().clear();
-    }
+    void TearDown() override { QSettings().clear(); }
 
     // A service whose feed never arrives; its daily check is driven by hand.
     std::unique_ptr<Notification> make(int answer = 1)
@@ -100,11 +83,12 @@ protected:
                 boxes.push_back(Box{text, title, names, defaultIndex, plainText});
                 return answer;
             });
-        opener.opened.clear();
+        opener.urls.clear();
         return n;
     }
 
-    Opener opener;
+    testsupport::OpenedUrls opener{
+        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")}};
     std::vector<Box> boxes;
 };
 
@@ -112,8 +96,8 @@ TEST_F(NotificationService, FirstStartCountsOpensThanksAndStoresTheVersion)
 {
     QSettings().setValue("webThanks", "http://www.brindleclipper.example/thanks");
     Notification n(nullptr, "::", "client", "Clipwright");
-    ASSERT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(opener.opened[0], QUrl("http://www.brindleclipper.example/thanks"));
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.urls[0], QUrl("http://www.brindleclipper.example/thanks"));
     QSettings settings;
     EXPECT_EQ(settings.value("Notification/runCount").toInt(), 1);
     EXPECT_EQ(settings.value("Notification/lastVersion").toString(), "1.1.0.25");
@@ -136,9 +120,9 @@ TEST_F(NotificationService, ThanksPageOpensOnlyWhenTheVersionWentUp)
         settings.setValue("webThanks", "http://www.brindleclipper.example/thanks");
         if (c.stored.isValid())
             settings.setValue("Notification/lastVersion", c.stored);
-        opener.opened.clear();
+        opener.urls.clear();
         Notification n(nullptr, "::", "client", "Clipwright");
-        EXPECT_EQ(opener.opened.size(), c.opens ? 1u : 0u) << c.stored.toString().toStdString();
+        EXPECT_EQ(opener.urls.size(), c.opens ? 1 : 0) << c.stored.toString().toStdString();
         EXPECT_EQ(QSettings().value("Notification/lastVersion").toString(), "1.1.0.25");
     }
 }
@@ -149,7 +133,7 @@ TEST_F(NotificationService, EmptyThanksAddressOpensNothingAndRunCountGrows)
     {
         Notification n(nullptr, "::", "client", "Clipwright");
     }
-    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(opener.urls.empty());
     EXPECT_EQ(QSettings().value("Notification/runCount").toInt(), 1);
     {
         Notification n(nullptr, "::", "client", "Clipwright");
@@ -193,7 +177,7 @@ TEST_F(NotificationService, CommonMessageShowsOncePerIdAsPlainDecodedText)
     n->onLoaded(parse_notification_xml(commonFeed));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].buttons, (QStringList{"Open Site", "Close"}));
-    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(opener.urls.empty());
 }
 
 TEST_F(NotificationService, UpdateNoticeFollowsVersionPlatformAndAnswer)
@@ -222,8 +206,7 @@ TEST_F(NotificationService, UpdateNoticeFollowsVersionPlatformAndAnswer)
         auto n = make(c.answer);
         n->onLoaded(parse_notification_xml(c.feed));
         EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes) << c.name;
-        EXPECT_EQ(opener.opened.empty() ? QString() : opener.opened[0].toString(), c.opened)
-            << c.name;
+        EXPECT_EQ(opener.urls.empty() ? QString() : opener.urls[0].toString(), c.opened) << c.name;
         if (!boxes.empty()) {
             EXPECT_EQ(boxes[0].text, QString::fromLatin1("Update \xE9")) << c.name;
         }
@@ -332,5 +315,3 @@ TEST_F(NotificationService, UnknownEventsReachQObject)
 }
 
 } // namespace
-
-#include "NotificationTest.moc"

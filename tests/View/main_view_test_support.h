@@ -6,6 +6,7 @@
 
 #include "../Mvvm/mvvm_test_support.h"
 #include "../ViewModel/item_test_support.h"
+#include "support/OpenedUrls.h"
 
 #include "ComponentModel/NotifySelection.h"
 #include "Mvvm/Dialog.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFont>
 #include <QLabel>
@@ -45,24 +45,7 @@ using ViewModel::MainViewModel;
 using State = DownloadItemViewModel::State;
 
 // Every address the window or its rows would open, kept instead of starting a program.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const char* scheme : {"file", "http", "https", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char* scheme : {"file", "http", "https", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+using UrlCatcher = testsupport::OpenedUrls;
 
 // The directory for the pictures of the window that a person looks at; never compared.
 inline QString screenshotPath(const QString& name)

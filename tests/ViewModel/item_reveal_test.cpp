@@ -2,10 +2,10 @@
 // URI, and the folder opened instead when no file manager answers. Nothing is launched.
 
 #include "ViewModel/FileRevealer.h"
+#include "support/OpenedUrls.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,17 +31,6 @@ public slots:
         uris = u;
         startupId = s;
     }
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
 };
 
 // A bus daemon of this test's own, stopped with the fixture.
@@ -102,7 +91,7 @@ TEST_F(ItemReveal, AsksTheFileManagerToShowTheFileByItsUri)
     ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-    UrlCatcher catcher;
+    testsupport::OpenedUrls catcher({QStringLiteral("file")});
 
     QDBusConnection client = connect("item-client");
     ASSERT_TRUE(client.isConnected());
@@ -120,7 +109,7 @@ TEST_F(ItemReveal, OpensTheFolderWhenNoFileManagerAnswers)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.mp4"));
-    UrlCatcher catcher;
+    testsupport::OpenedUrls catcher({QStringLiteral("file")});
     QDBusConnection client = connect("item-client");
     ASSERT_TRUE(client.isConnected());
     ViewModel::FileRevealer::revealOnBus(path, client);

@@ -6,11 +6,11 @@
 #include "ViewModel/DownloadProgressEvent.h"
 #include "ViewModel/DownloadStateEvent.h"
 #include "ViewModel/InitializeResultEvent.h"
+#include "support/OpenedUrls.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -34,25 +34,8 @@ using namespace itemtest;
 using ViewModel::DownloadItemViewModel;
 using State = DownloadItemViewModel::State;
 
-// Collects every opened address without launching anything.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    UrlCatcher()
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~UrlCatcher() override
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
+// Every opened address is kept without launching anything.
+using UrlCatcher = testsupport::OpenedUrls;
 
 // The names of the properties an item announced, in order.
 QStringList announced(const QSignalSpy& spy)
@@ -745,5 +728,3 @@ TEST_F(ItemTest, FinishedItemRoundTripsThroughXml)
 }
 
 } // namespace
-
-#include "item_test.moc"

@@ -13,12 +13,12 @@
 #include "ViewModel/DownloadListViewModel.h"
 #include "ViewModel/MainViewModel.h"
 
+#include "support/OpenedUrls.h"
 #include "support/fake_http_server.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
@@ -42,16 +42,6 @@ using namespace testsupport;
 namespace dl = larkspire::downloader;
 
 namespace {
-
-// Catches opened addresses so that no test starts a program.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // What a message box showed, and the answer it got from a timer.
 struct BoxSeen
@@ -107,8 +97,6 @@ protected:
     {
         ComponentModel::registerMetaTypes();
         QSettings().clear();
-        for (const char* scheme : {"mailto", "http", "https", "file"})
-            QDesktopServices::setUrlHandler(scheme, &urls, "open");
         DownloadEngine::setUsageReporter(
             [this](const QString& c, const QString& a, const QString& l) {
                 usage << (c + QLatin1Char('/') + a + QLatin1Char('/') + l);
@@ -123,8 +111,6 @@ protected:
     void TearDown() override
     {
         Advertisement::destroy();
-        for (const char* scheme : {"mailto", "http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(scheme);
         DownloadEngine::setUsageReporter({});
         DownloadEngine::setParseFunction({});
     }
@@ -151,7 +137,7 @@ protected:
 
     fake_http_server server;
     int feeds = 0;
-    UrlCatcher urls;
+    testsupport::OpenedUrls urls; // no test starts a program
     QStringList usage;
     std::unique_ptr<Mvvm::Factory> factory;
     std::unique_ptr<Mvvm::Dialog> dialog;
@@ -275,7 +261,7 @@ TEST_F(MainViewModelAd, NothingIsDrawnWithoutAFeedOrAfterAPasteThatAddsNoRow)
     EXPECT_EQ(model.downloadList()->count(), 0);
     EXPECT_EQ(model.adState(), MainViewModel::Hidden);
     EXPECT_FALSE(usage.contains("Advertisement/Show/ad 2"));
-    EXPECT_TRUE(urls.opened.isEmpty());
+    EXPECT_TRUE(urls.urls.isEmpty());
 }
 
 TEST_F(MainViewModelAd, TheRemoveQuestionShowsAPageTitleAsPlainText)
@@ -313,5 +299,3 @@ TEST_F(MainViewModelAd, TheRemoveQuestionShowsAPageTitleAsPlainText)
 }
 
 } // namespace
-
-#include "main_view_model_ad_test.moc"

@@ -9,12 +9,12 @@
 #include "ViewModel/DownloadItemViewModel.h"
 #include "ViewModel/DownloadListViewModel.h"
 #include "ViewModel/MainViewModel.h"
+#include "support/OpenedUrls.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
@@ -49,16 +49,6 @@ struct Usage
     {
         return category == o.category && action == o.action && label == o.label;
     }
-};
-
-// Catches opened addresses so that no test starts a program.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 // Answers the next message box by the text of a button (an empty text closes the box without a
@@ -122,8 +112,6 @@ protected:
         QSettings().setValue("web", "http://www.brindleclipper.example/");
         QSettings().setValue("webHelp", "http://www.brindleclipper.example/help");
         QSettings().setValue("webFacebook", "http://www.facebook.com/brindle");
-        for (const char* scheme : {"mailto", "http", "https", "file"})
-            QDesktopServices::setUrlHandler(scheme, &urls_, "open");
         DownloadEngine::setUsageReporter(
             [this](const QString& c, const QString& a, const QString& l) {
                 usage_.append({c, a, l});
@@ -144,8 +132,6 @@ protected:
 
     void TearDown() override
     {
-        for (const char* scheme : {"mailto", "http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(scheme);
         DownloadEngine::setUsageReporter({});
         DownloadEngine::setParseFunction({});
         DownloadEngine::setInitializeFunction({});
@@ -182,7 +168,7 @@ protected:
         return item;
     }
 
-    UrlCatcher urls_;
+    testsupport::OpenedUrls urls_; // no test starts a program
     QList<Usage> usage_;
     QList<QPair<QString, int>> parses_;
     QStringList resolves_;
@@ -249,7 +235,7 @@ TEST_F(MainViewModelTest, PasteTable)
             EXPECT_EQ(parses_[0].first, c.clipboard);
             EXPECT_EQ(parses_[0].second, c.parseMode);
         }
-        EXPECT_TRUE(urls_.opened.isEmpty());
+        EXPECT_TRUE(urls_.urls.isEmpty());
     }
 }
 
@@ -260,8 +246,8 @@ TEST_F(MainViewModelTest, PostingAnUnsupportedSiteOpensAMailWhoseBodyIsThePasted
     setClipboard(pasted);
     BoxAnswerer answerer("Post");
     model.paste();
-    ASSERT_EQ(urls_.opened.size(), 1);
-    const QUrl mail = urls_.opened[0];
+    ASSERT_EQ(urls_.urls.size(), 1);
+    const QUrl mail = urls_.urls[0];
     EXPECT_EQ(mail.scheme(), "mailto");
     EXPECT_EQ(mail.path(), "support@brindleclipper.example");
     const QUrlQuery query(mail);
@@ -520,5 +506,3 @@ TEST_F(MainViewModelTest, AFinishedDownloadIsSavedSoonWithoutWaitingForExit)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("soon.mp4"));
 }
-
-#include "main_view_model_test.moc"
