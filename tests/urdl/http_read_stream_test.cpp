@@ -72,6 +72,14 @@ TEST_F(HttpStream, ReplyShapesThatOpen)
          "abcdef",
          "abc"},
         {"zero length", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", ""},
+        {"equal duplicate lengths",
+         "HTTP/1.0 200 OK\r\nContent-Length: 6\r\nContent-Length: 6\r\n\r\nabcdefgh", "abcdef"},
+        {"list of equal lengths", "HTTP/1.0 200 OK\r\nContent-Length: 6, 6\r\n\r\nabcdefgh",
+         "abcdef"},
+        {"tabs in a folded header",
+         "HTTP/1.1 200 OK\tfine\r\nTabs: tab-instead/\t\r\n\tonly\r\nContent-Length: 6\r\n\r\n"
+         "abcdef",
+         "abcdef"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +113,18 @@ TEST_F(HttpStream, ReplyShapesThatFail)
         {"not HTTP", {send("SSH-2.0-OpenSSH\r\n\r\n")}, urdl::http::malformed_status_line},
         {"bad header line",
          {send("HTTP/1.0 200 OK\r\nBad Header: x\r\n\r\n")},
+         urdl::http::malformed_response_headers},
+        {"conflicting lengths",
+         {send("HTTP/1.0 200 OK\r\nContent-Length: 44\r\nContent-Length: 6\r\n\r\nabcdef")},
+         urdl::http::malformed_response_headers},
+        {"negative length",
+         {send("HTTP/1.0 200 OK\r\nContent-Length: -6\r\n\r\nabcdef")},
+         urdl::http::malformed_response_headers},
+        {"length that is not a number",
+         {send("HTTP/1.0 200 OK\r\nContent-Length: crap\r\n\r\nabcdef")},
+         urdl::http::malformed_response_headers},
+        {"conflicting lengths on an error status",
+         {send("HTTP/1.0 404 Not Found\r\nContent-Length: 6, 7\r\n\r\nabcdef")},
          urdl::http::malformed_response_headers},
         {"endless headers", {endless_headers()}, urdl::http::malformed_response_headers},
         {"endless interim replies", {endless_continue()}, urdl::http::malformed_response_headers},

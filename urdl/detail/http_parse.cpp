@@ -14,6 +14,12 @@ bool is_ctl(unsigned char c)
     return c <= 31 || c == 127;
 }
 
+// Field values and the reason phrase may hold HT like a blank; every other control byte is refused.
+bool is_text_ctl(unsigned char c)
+{
+    return is_ctl(c) && c != '\t';
+}
+
 bool is_digit(unsigned char c)
 {
     return c >= '0' && c <= '9';
@@ -46,7 +52,8 @@ std::uint32_t atoi_like(std::string_view v)
     return static_cast<std::uint32_t>(value);
 }
 
-// A plain decimal length, optionally surrounded by blanks; -1 for anything else.
+// A plain decimal length that fits in 63 bits, optionally surrounded by blanks; -1 for anything
+// else.
 std::int64_t strict_length(std::string_view v)
 {
     std::size_t b = 0, e = v.size();
@@ -60,23 +67,47 @@ std::int64_t strict_length(std::string_view v)
     for (std::size_t i = b; i < e; ++i) {
         if (!is_digit(static_cast<unsigned char>(v[i])))
             return -1;
-        if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+        const int digit = v[i] - '0';
+        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
             return -1;
-        value = value * 10 + (v[i] - '0');
+        value = value * 10 + digit;
     }
     return value;
 }
 
-void check_header(const std::string& name, const std::string& value, header_fields& out)
+// A Content-Length value: one length, or a comma-separated list of equal ones (some servers and
+// proxies join duplicated headers that way). -1 when the body's end cannot be known from it.
+std::int64_t content_length_value(std::string_view v)
+{
+    std::int64_t length = -1;
+    while (true) {
+        const std::size_t comma = v.find(',');
+        const std::int64_t item = strict_length(v.substr(0, comma));
+        if (item < 0 || (length >= 0 && item != length))
+            return -1;
+        length = item;
+        if (comma == std::string_view::npos)
+            return length;
+        v.remove_prefix(comma + 1);
+    }
+}
+
+// False when the header makes the reply's framing unknowable: a Content-Length that is not a
+// length, or one that disagrees with an earlier one.
+bool check_header(const std::string& name, const std::string& value, header_fields& out)
 {
     if (tolower_compare(name, "Content-Type")) {
         out.content_type = value;
     } else if (tolower_compare(name, "Content-Length")) {
+        const std::int64_t length = content_length_value(value);
+        if (length < 0 || (out.body_length >= 0 && length != out.body_length))
+            return false;
         out.content_length = atoi_like(value);
-        out.body_length = strict_length(value);
+        out.body_length = length;
     } else if (tolower_compare(name, "Location")) {
         out.location = value;
     }
+    return true;
 }
 
 } // namespace
@@ -226,7 +257,7 @@ parse_result parse_http_status_line(std::string_view in, status_line& out, std::
         ++i;
         if (c == '\r')
             break;
-        if (is_ctl(c))
+        if (is_text_ctl(c))
             return parse_result::bad;
     }
     if (at_end())
@@ -257,11 +288,11 @@ bool parse_http_headers(std::string_view block, header_fields& out)
     bool have_header = false;
 
     const auto finish_header = [&]() {
-        if (have_header)
-            check_header(current_name, current_value, fields);
+        const bool ok = !have_header || check_header(current_name, current_value, fields);
         current_name.clear();
         current_value.clear();
         have_header = false;
+        return ok;
     };
 
     for (char ch : block) {
@@ -269,12 +300,14 @@ bool parse_http_headers(std::string_view block, header_fields& out)
         switch (state) {
         case line_start:
             if (c == '\r') {
-                finish_header();
+                if (!finish_header())
+                    return false;
                 state = final_lf;
             } else if ((c == ' ' || c == '\t') && have_header) {
                 state = continuation;
             } else if (c >= 33 && c <= 126 && !is_tspecial(c)) {
-                finish_header();
+                if (!finish_header())
+                    return false;
                 current_name += ch;
                 state = name;
             } else {
@@ -300,7 +333,7 @@ bool parse_http_headers(std::string_view block, header_fields& out)
         case value:
             if (c == '\r')
                 state = value_lf;
-            else if (is_ctl(c))
+            else if (is_text_ctl(c))
                 return false;
             else
                 current_value += ch;
@@ -316,7 +349,7 @@ bool parse_http_headers(std::string_view block, header_fields& out)
             state = value;
             if (c == '\r')
                 state = value_lf;
-            else if (is_ctl(c))
+            else if (is_text_ctl(c))
                 return false;
             else
                 current_value += ch;

@@ -17,14 +17,14 @@ namespace urdl {
 namespace detail {
 
 // The fields of a reply header block the client acts on. A later header overwrites an earlier
-// one of the same name.
+// one of the same name; Content-Length headers must all give the same length.
 struct header_fields
 {
     std::string content_type;
     // As the C library's atoi reads the value, saturated to 32 bits.
     std::uint32_t content_length = 0;
-    // The exact body length when the value is a plain decimal number that fits in 63 bits,
-    // else -1 (no usable length: the body then ends when the server closes).
+    // The exact body length, -1 when there is no Content-Length (the body then ends when the
+    // server closes).
     std::int64_t body_length = -1;
     std::string location;
 };
@@ -57,7 +57,9 @@ enum class parse_result
 // version numbers at most three digits each.
 parse_result parse_http_status_line(std::string_view in, status_line& out, std::size_t& consumed);
 
-// Parses a complete header block (the header lines and the terminating empty line).
+// Parses a complete header block (the header lines and the terminating empty line). Fails on a
+// control byte other than HT, and on a Content-Length that is not a plain decimal length of at
+// most 63 bits (or a list of equal ones) or that disagrees with another.
 bool parse_http_headers(std::string_view block, header_fields& out);
 
 // Case-insensitive ASCII comparison of two whole strings.
