@@ -133,16 +133,15 @@ url url::from_string(const char* s, boost::system::error_code& ec)
         return fail();
     s += 3;
 
-    // User info ends at '@', and may itself contain ':'.
-    length = std::strcspn(s, "@:[/?#");
-    if (s[length] == '@') {
-        result.user_info_.assign(s, length);
-        s += length + 1;
-    } else if (s[length] == ':') {
-        std::size_t length2 = std::strcspn(s + length, "@/?#");
-        if (s[length + length2] == '@') {
-            result.user_info_.assign(s, length + length2);
-            s += length + length2 + 1;
+    // The authority ends at the first '/', '?' or '#'. A host never holds '@', so the user info
+    // runs to the last '@' in it and may itself hold ':' and '@'; printing the user info back
+    // with its '@' then parses to the same address.
+    const std::size_t authority = std::strcspn(s, "/?#");
+    for (std::size_t i = authority; i > 0; --i) {
+        if (s[i - 1] == '@') {
+            result.user_info_.assign(s, i - 1);
+            s += i;
+            break;
         }
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,7 +45,33 @@ const parse_case parse_cases[] = {
     {"http://h:65535/", true, "http", "", "h", "65535", 65535, "/", "", "", false},
     {"http://h/a+b!$&'()*,-.:;=@_~", true, "http", "", "h", "", 80, "/a+b!$&'()*,-.:;=@_~", "", "",
      false},
+    // The user info runs to the last "@" of the authority: a host never holds one.
+    {"http://@a@b/", true, "http", "@a", "b", "", 80, "/", "", "", false},
+    {"http://a@b@c:8/p", true, "http", "a@b", "c", "8", 8, "/p", "", "", false},
+    {"http://u:p@ss@h/", true, "http", "u:p@ss", "h", "", 80, "/", "", "", false},
+    {"http://a:b:c@h:1/", true, "http", "a:b:c", "h", "1", 1, "/", "", "", false},
+    {"http://:@h/", true, "http", ":", "h", "", 80, "/", "", "", false},
+    {"http://a:@h", true, "http", "a:", "h", "", 80, "/", "", "", false},
+    {"http://@h/", true, "http", "", "h", "", 80, "/", "", "", false},
+    {"http://u@/", true, "http", "u", "", "", 80, "/", "", "", false},
+    {"http://@/", true, "http", "", "", "", 80, "/", "", "", false},
+    {"http://@:1", true, "http", "", "", "1", 1, "/", "", "", false},
+    {"http://@@", true, "http", "@", "", "", 80, "/", "", "", false},
+    {"http://u@h/p@q?x@y#z@w", true, "http", "u", "h", "", 80, "/p@q", "x@y", "z@w", false},
+    {"http://h/p@q", true, "http", "", "h", "", 80, "/p@q", "", "", false},
+    {"http://h?a@b", true, "http", "", "h", "", 80, "/", "a@b", "", false},
+    {"http://h#a@b", true, "http", "", "h", "", 80, "/", "", "a@b", false},
+    {"http://h:8/a@b", true, "http", "", "h", "8", 8, "/a@b", "", "", false},
+    {"http://u@[::1]:81/", true, "http", "u", "::1", "81", 81, "/", "", "", true},
+    {"http://a@b@[::1]/", true, "http", "a@b", "::1", "", 80, "/", "", "", true},
+    {"http://[::1]@h/", true, "http", "[::1]", "h", "", 80, "/", "", "", false},
+    {"http://h?#", true, "http", "", "h", "", 80, "/", "", "", false},
     // failures
+    {"http://u@h:x/", false},
+    {"http://a@b@h:/", false},
+    {"http://u@[::1/", false},
+    {"http://a@[::1]x/", false},
+    {"http://[x/@y]@z/", false},
     {"www.example.com/watch", false},
     {"www.example.com/watch?next=http://other.example/x", false},
     {"://host/", false},
@@ -97,6 +124,94 @@ TEST(UrlParse, Table)
         const url again = url::from_string(u.to_string());
         EXPECT_TRUE(again == u) << u.to_string();
     }
+}
+
+void expect_same_components(const url& a, const url& b)
+{
+    EXPECT_EQ(a.protocol(), b.protocol());
+    EXPECT_EQ(a.user_info(), b.user_info());
+    EXPECT_EQ(a.host(), b.host());
+    EXPECT_EQ(a.to_string(url::port_component), b.to_string(url::port_component));
+    EXPECT_EQ(a.to_string(url::path_component), b.to_string(url::path_component));
+    EXPECT_EQ(a.query(), b.query());
+    EXPECT_EQ(a.fragment(), b.fragment());
+    EXPECT_EQ(a.ipv6_host(), b.ipv6_host());
+}
+
+// Relative redirects print the current address and parse it again, so printing must never turn
+// one address into another.
+TEST(UrlPrint, PrintedAddressParsesBackToTheSameComponents)
+{
+    const char* addresses[] = {
+        "http://@a@b/",
+        "http://@@@/",
+        "http://a@b@c@d:80/x@y",
+        "http://u:p:q@h:8080/p?q=a@b#f@g",
+        "http://:@:1",
+        "http://@[::1]",
+        "http://@[::1]:81?x#y",
+        "http://[::1]@[::2]:3/",
+        "http://[a]@b/",
+        "http://a[b@c]/",
+        "http://[x/@y]/",
+        "http://@[x?@y]",
+        "http://a[b/",
+        "HTTP://@H?#",
+        "http://h?@#@",
+        "http://h#?@/",
+        "http://u@h/%40?%40#%40",
+        "file:///tmp/a@b",
+        "file://@/",
+    };
+    for (const char* text : addresses) {
+        SCOPED_TRACE(text);
+        boost::system::error_code ec;
+        const url u = url::from_string(text, ec);
+        ASSERT_FALSE(ec);
+        const std::string printed = u.to_string();
+        const url again = url::from_string(printed, ec);
+        ASSERT_FALSE(ec) << printed;
+        expect_same_components(u, again);
+        EXPECT_EQ(again.to_string(), printed);
+    }
+}
+
+// Every short address over the characters that delimit components round-trips through printing.
+TEST(UrlPrint, RoundTripHoldsForEveryShortAddress)
+{
+    const std::string alphabet = "@:/?#[]a1%";
+    const std::size_t max_length = 5;
+    std::size_t parsed = 0;
+    std::string tail;
+    std::vector<std::size_t> digits;
+    while (digits.size() <= max_length) {
+        tail.clear();
+        for (std::size_t d : digits)
+            tail += alphabet[d];
+        const std::string text = "http://" + tail;
+        boost::system::error_code ec;
+        const url u = url::from_string(text, ec);
+        if (!ec) {
+            ++parsed;
+            const std::string printed = u.to_string();
+            const url again = url::from_string(printed, ec);
+            if (ec || again.to_string() != printed || again.user_info() != u.user_info() ||
+                again.host() != u.host() || again.ipv6_host() != u.ipv6_host() || !(again == u)) {
+                ADD_FAILURE() << "\"" << text << "\" printed as \"" << printed << "\"";
+                return;
+            }
+        }
+        // Next string: count in base alphabet.size(), growing the length when every digit wraps.
+        std::size_t i = 0;
+        for (; i < digits.size(); ++i) {
+            if (++digits[i] < alphabet.size())
+                break;
+            digits[i] = 0;
+        }
+        if (i == digits.size())
+            digits.push_back(0);
+    }
+    EXPECT_GT(parsed, 1000u);
 }
 
 TEST(UrlParse, ThrowingFormCarriesInvalidArgument)
