@@ -232,7 +232,10 @@ parse_result parse_http_status_line(std::string_view in, status_line& out, std::
                     return parse_result::bad;
                 value = value * 10 + (c - '0');
                 ++i;
-            } else if (c == static_cast<unsigned char>(terminator) && digits > 0) {
+            } else if ((c == static_cast<unsigned char>(terminator) ||
+                        (terminator == ' ' && c == '\t')) &&
+                       digits > 0) {
+                // A tab stands for a blank everywhere in the head, separators included.
                 ++i;
                 return parse_result::ok;
             } else {
