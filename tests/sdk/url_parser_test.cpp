@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "downloader/url_parser.hpp"
+#include "support/test_names.hpp"
 
 namespace {
 
@@ -35,6 +36,7 @@ TEST(NormalizeUrlTest, AddsSchemeOnlyWhenNoneIsPresent)
 
 struct site_case
 {
+    const char* name;
     const char* url;
     url_parser::SiteId site;
 };
@@ -56,32 +58,41 @@ TEST_P(DetectSiteTest, RecognisesTheHost)
 INSTANTIATE_TEST_SUITE_P(
     UrlParser, DetectSiteTest,
     ::testing::Values(
-        site_case{"www.youtube.com/watch?v=abc", url_parser::site_youtube},
-        site_case{"https://www.youtube.com/watch?v=abc", url_parser::site_youtube},
-        site_case{"http://m.youtube.com/watch?v=abc", url_parser::site_youtube},
-        site_case{"http://www.youtube-nocookie.com/embed/abc", url_parser::site_youtube},
-        site_case{"http://youtu.be/abc", url_parser::site_youtube},
-        site_case{"http://www.xnxx.com/video123/title", url_parser::site_xnxx},
-        site_case{"http://vimeo.com/123456", url_parser::site_vimeo},
-        site_case{"http://www.dailymotion.com/video/xabc", url_parser::site_dailymotion},
-        site_case{"http://www.facebook.com/video/video.php?v=1", url_parser::site_facebook},
-        site_case{"http://www.megavideo.com/?v=ABC", url_parser::site_megavideo},
-        site_case{"http://www.metacafe.com/watch/1/title/", url_parser::site_metacafe},
-        site_case{"http://www.example.com/", url_parser::site_unknown},
+        site_case{"youtube_without_scheme", "www.youtube.com/watch?v=abc",
+                  url_parser::site_youtube},
+        site_case{"youtube_https", "https://www.youtube.com/watch?v=abc", url_parser::site_youtube},
+        site_case{"youtube_mobile", "http://m.youtube.com/watch?v=abc", url_parser::site_youtube},
+        site_case{"youtube_nocookie_embed", "http://www.youtube-nocookie.com/embed/abc",
+                  url_parser::site_youtube},
+        site_case{"youtu_be", "http://youtu.be/abc", url_parser::site_youtube},
+        site_case{"xnxx", "http://www.xnxx.com/video123/title", url_parser::site_xnxx},
+        site_case{"vimeo", "http://vimeo.com/123456", url_parser::site_vimeo},
+        site_case{"dailymotion", "http://www.dailymotion.com/video/xabc",
+                  url_parser::site_dailymotion},
+        site_case{"facebook", "http://www.facebook.com/video/video.php?v=1",
+                  url_parser::site_facebook},
+        site_case{"megavideo", "http://www.megavideo.com/?v=ABC", url_parser::site_megavideo},
+        site_case{"metacafe", "http://www.metacafe.com/watch/1/title/", url_parser::site_metacafe},
+        site_case{"unknown_host", "http://www.example.com/", url_parser::site_unknown},
         // Only the host counts.
-        site_case{"http://www.example.com/youtube/watch?v=abc", url_parser::site_unknown},
-        site_case{"http://www.example.com/?u=vimeo.com", url_parser::site_unknown},
-        site_case{"http://youtube:secret@example.com/", url_parser::site_unknown},
+        site_case{"keyword_in_path", "http://www.example.com/youtube/watch?v=abc",
+                  url_parser::site_unknown},
+        site_case{"keyword_in_query", "http://www.example.com/?u=vimeo.com",
+                  url_parser::site_unknown},
+        site_case{"keyword_in_user_info", "http://youtube:secret@example.com/",
+                  url_parser::site_unknown},
         // Host names are case-insensitive.
-        site_case{"http://WWW.YOUTUBE.COM/watch?v=abc", url_parser::site_youtube},
-        site_case{"Vimeo.com/123", url_parser::site_vimeo},
-        site_case{"http://YOUTU.BE/abc", url_parser::site_youtube},
+        site_case{"upper_case_youtube", "http://WWW.YOUTUBE.COM/watch?v=abc",
+                  url_parser::site_youtube},
+        site_case{"capitalised_vimeo_without_scheme", "Vimeo.com/123", url_parser::site_vimeo},
+        site_case{"upper_case_youtu_be", "http://YOUTU.BE/abc", url_parser::site_youtube},
         // The first keyword in the table decides.
-        site_case{"http://vimeo.youtube.com/", url_parser::site_youtube},
-        site_case{"http://facebook.xnxx.com/", url_parser::site_xnxx},
+        site_case{"youtube_before_vimeo", "http://vimeo.youtube.com/", url_parser::site_youtube},
+        site_case{"xnxx_before_facebook", "http://facebook.xnxx.com/", url_parser::site_xnxx},
         // Surrounding white space of a pasted address.
-        site_case{"  http://vimeo.com/123\r\n", url_parser::site_vimeo},
-        site_case{"", url_parser::site_unknown}));
+        site_case{"surrounding_white_space", "  http://vimeo.com/123\r\n", url_parser::site_vimeo},
+        site_case{"empty_address", "", url_parser::site_unknown}),
+    testsupport::by_name());
 
 TEST(DetectSiteErrorTest, MalformedAddressThrowsSystemError)
 {
