@@ -6,6 +6,7 @@
 #include "downloader/page_fetch.hpp"
 #include "support/fake_http_server.hpp"
 
+#include <ostream>
 #include <sstream>
 
 using namespace testsupport;
@@ -46,6 +47,12 @@ struct outcome_case
     bool file_created;
     std::string file_content;
 };
+
+// Reports show the case's name, not the bytes of its reply script.
+void PrintTo(const outcome_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string body_1m = random_body(1 << 20);
 
