@@ -6,6 +6,8 @@
 #include "downloader/page_fetch.hpp"
 #include "support/fake_http_server.hpp"
 
+#include <ostream>
+
 using namespace testsupport;
 using namespace transfertest;
 using larkspire::downloader::create_http_downloader_multi;
@@ -140,6 +142,12 @@ struct reply_case
     std::size_t file_bytes; // std::string::npos: no file
     std::size_t requests;
 };
+
+// Reports show the case's name, not the bytes of its reply script.
+void PrintTo(const reply_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<reply_case> reply_cases()
 {
