@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "feed_wait.hpp"
+#include "support/test_names.hpp"
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,16 @@ namespace {
 
 struct list_case
 {
+    const char* name;
     std::string list;
     std::string value;
     bool expected;
 };
+
+void PrintTo(const list_case& c, std::ostream* os)
+{
+    *os << '"' << c.list << "\" holds \"" << c.value << '"';
+}
 
 class ListContains : public ::testing::TestWithParam<list_case>
 {
@@ -29,17 +37,18 @@ TEST_P(ListContains, MatchesCountriesAndLanguages)
     EXPECT_EQ(list_contains(GetParam().list, GetParam().value), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ListContains,
-    ::testing::Values(list_case{"US, GB", "GB", true}, list_case{"US,GB", "FR", false},
-                      list_case{"", "FR", true}, list_case{"   ", "FR", true},
-                      list_case{"US,GB", "", true},
-                      list_case{"US,\tGB", "GB", false}, // only spaces go
-                      list_case{"US,,GB", "GB", true}, list_case{"us", "US", false},
-                      list_case{"U S", "US", true}),
-    [](const ::testing::TestParamInfo<list_case>& i) {
-        return std::to_string(i.index) + "_" + case_name(i.param.list + "_" + i.param.value);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, ListContains,
+                         ::testing::Values(list_case{"blank_after_comma", "US, GB", "GB", true},
+                                           list_case{"value_not_listed", "US,GB", "FR", false},
+                                           list_case{"empty_list", "", "FR", true},
+                                           list_case{"blank_list", "   ", "FR", true},
+                                           list_case{"empty_value", "US,GB", "", true},
+                                           // only spaces go
+                                           list_case{"tab_after_comma", "US,\tGB", "GB", false},
+                                           list_case{"empty_item", "US,,GB", "GB", true},
+                                           list_case{"other_case", "us", "US", false},
+                                           list_case{"blank_inside_item", "U S", "US", true}),
+                         testsupport::by_name());
 
 TEST(MatchOrEmpty, EmptySidesMatchAndCaseCounts)
 {
@@ -52,10 +61,16 @@ TEST(MatchOrEmpty, EmptySidesMatchAndCaseCounts)
 
 struct version_case
 {
+    const char* name;
     std::string text;
     bool parses;
     std::uint64_t value;
 };
+
+void PrintTo(const version_case& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class ParseVersion : public ::testing::TestWithParam<version_case>
 {
@@ -70,25 +85,32 @@ TEST_P(ParseVersion, FourSixteenBitNumbers)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseVersion,
-    ::testing::Values(version_case{"1,1,0,25", true, (1ull << 48) | (1ull << 32) | 25},
-                      version_case{"+1,0,0,0", true, 1ull << 48},
-                      version_case{"65535,65535,65535,65535", true, UINT64_MAX},
-                      version_case{"65536,0,0,0", false, 0}, version_case{"1,2,3", false, 0},
-                      version_case{"1,2,3,4,5", false, 0}, version_case{"1,x,0,0", false, 0},
-                      version_case{"1.1.0.25", false, 0}, version_case{"1,,0,0", false, 0},
-                      version_case{" 1,0,0,0", false, 0}, version_case{"-1,0,0,0", false, 0},
-                      version_case{"", false, 0}),
-    [](const ::testing::TestParamInfo<version_case>& i) {
-        return std::to_string(i.index) + "_" + case_name(i.param.text);
-    });
+    ::testing::Values(
+        version_case{"four_numbers", "1,1,0,25", true, (1ull << 48) | (1ull << 32) | 25},
+        version_case{"leading_plus", "+1,0,0,0", true, 1ull << 48},
+        version_case{"largest", "65535,65535,65535,65535", true, UINT64_MAX},
+        version_case{"number_above_65535", "65536,0,0,0", false, 0},
+        version_case{"three_numbers", "1,2,3", false, 0},
+        version_case{"five_numbers", "1,2,3,4,5", false, 0},
+        version_case{"letter", "1,x,0,0", false, 0}, version_case{"dotted", "1.1.0.25", false, 0},
+        version_case{"empty_number", "1,,0,0", false, 0},
+        version_case{"leading_blank", " 1,0,0,0", false, 0},
+        version_case{"negative", "-1,0,0,0", false, 0}, version_case{"empty", "", false, 0}),
+    testsupport::by_name());
 
 struct range_case
 {
+    const char* name;
     std::string min;
     std::string max;
     std::string version;
     bool expected;
 };
+
+void PrintTo(const range_case& c, std::ostream* os)
+{
+    *os << '"' << c.version << "\" in [\"" << c.min << "\", \"" << c.max << "\"]";
+}
 
 class VersionInRange : public ::testing::TestWithParam<range_case>
 {
@@ -100,18 +122,17 @@ TEST_P(VersionInRange, BoundsThatDoNotParseAreNoBounds)
               GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VersionInRange,
-                         ::testing::Values(range_case{"1,0,0,0", "1,9,0,0", "1,1,0,25", true},
-                                           range_case{"1,0,0,0", "1,9,0,0", "2,0,0,0", false},
-                                           range_case{"1,0,0,0", "1,9,0,0", "0,9,0,0", false},
-                                           range_case{"1,0,0,0", "1,9,0,0", "1,9,0,0", true},
-                                           range_case{"1,0,0,0", "1,9,0,0", "1.1.0.25", true},
-                                           range_case{"1,2,3", "1,9,0,0", "0,0,0,1", true},
-                                           range_case{"1,0,0,0", "1,x,0,0", "9,0,0,0", true},
-                                           range_case{"", "", "2,0,0,0", true}),
-                         [](const ::testing::TestParamInfo<range_case>& i) {
-                             return std::to_string(i.index) + "_" + case_name(i.param.version);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, VersionInRange,
+    ::testing::Values(range_case{"inside", "1,0,0,0", "1,9,0,0", "1,1,0,25", true},
+                      range_case{"above_max", "1,0,0,0", "1,9,0,0", "2,0,0,0", false},
+                      range_case{"below_min", "1,0,0,0", "1,9,0,0", "0,9,0,0", false},
+                      range_case{"equal_to_max", "1,0,0,0", "1,9,0,0", "1,9,0,0", true},
+                      range_case{"unparsable_version", "1,0,0,0", "1,9,0,0", "1.1.0.25", true},
+                      range_case{"unparsable_min", "1,2,3", "1,9,0,0", "0,0,0,1", true},
+                      range_case{"unparsable_max", "1,0,0,0", "1,x,0,0", "9,0,0,0", true},
+                      range_case{"no_bounds", "", "", "2,0,0,0", true}),
+    testsupport::by_name());
 
 TEST(Rand48, DrawsTheSrand48Sequence)
 {
