@@ -2,9 +2,11 @@
 #include "feed/guarded_xml.hpp"
 
 #include "feed_wait.hpp"
+#include "support/test_names.hpp"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +71,11 @@ struct filter_case
     std::string expected;
 };
 
+void PrintTo(const filter_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 client with(std::string client::*field, std::string value)
 {
     client c;
@@ -96,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         filter_case{"windows", with(&client::platform, "windows-32"), ":win|sidebar:s1"},
         filter_case{"newer client", with(&client::version, "2,0,0,0"), "sidebar:s1"},
         filter_case{"dotted version", with(&client::version, "1.1.0.25"), ":ad-a,ad-b|sidebar:s1"}),
-    named_case());
+    testsupport::by_name());
 
 TEST(FeedParse, ReadsEntryValuesUntrimmedAndDecoded)
 {
@@ -119,24 +126,39 @@ TEST(FeedParse, ReadsEntryValuesUntrimmedAndDecoded)
     EXPECT_EQ(r[2]->rate, 0u);
 }
 
-class BadRate : public ::testing::TestWithParam<std::string>
+struct bad_rate_case
+{
+    const char* name;
+    std::string attributes;
+};
+
+void PrintTo(const bad_rate_case& c, std::ostream* os)
+{
+    *os << c.attributes;
+}
+
+class BadRate : public ::testing::TestWithParam<bad_rate_case>
 {
 };
 
 TEST_P(BadRate, FailsTheWholeFeed)
 {
-    const std::string xml = "<f><g><t><c><e id='good' rate='1'/><e " + GetParam() +
+    const std::string xml = "<f><g><t><c><e id='good' rate='1'/><e " + GetParam().attributes +
                             "/></c></t></g><g><t><c><e rate='1'/></c></t></g></f>";
     EXPECT_ANY_THROW(parse(xml));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadRate,
-                         ::testing::Values("id='x'", "rate=''", "rate='abc'", "rate=' 5'",
-                                           "rate='5 '", "rate='4294967296'", "rate='-1'",
-                                           "rate='+'", "rate='0x10'"),
-                         [](const ::testing::TestParamInfo<std::string>& i) {
-                             return std::to_string(i.index) + "_" + case_name(i.param);
-                         });
+                         ::testing::Values(bad_rate_case{"no_rate", "id='x'"},
+                                           bad_rate_case{"empty", "rate=''"},
+                                           bad_rate_case{"letters", "rate='abc'"},
+                                           bad_rate_case{"leading_blank", "rate=' 5'"},
+                                           bad_rate_case{"trailing_blank", "rate='5 '"},
+                                           bad_rate_case{"above_32_bits", "rate='4294967296'"},
+                                           bad_rate_case{"negative", "rate='-1'"},
+                                           bad_rate_case{"sign_only", "rate='+'"},
+                                           bad_rate_case{"hexadecimal", "rate='0x10'"}),
+                         testsupport::by_name());
 
 TEST(FeedParse, RateAtTheTopOfItsRangeIsAccepted)
 {
@@ -174,6 +196,11 @@ struct refused_case
     std::string xml;
 };
 
+void PrintTo(const refused_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RefusedDocument : public ::testing::TestWithParam<refused_case>
 {
 };
@@ -209,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"over 1 MiB",
                      "<f>" + std::string(larkspire::feed::max_body_bytes, 'x') + "</f>"},
         refused_case{"bad attribute", "<f a=1/>"}),
-    named_case());
+    testsupport::by_name());
 
 TEST(GuardedXml, AcceptsThirtyTwoLevelsAndQuotedAngles)
 {
