@@ -3,10 +3,12 @@
 
 #include "feed_wait.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/test_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -162,6 +164,11 @@ struct download_case
     provider::State expected;
 };
 
+void PrintTo(const download_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FeedDownload : public ::testing::TestWithParam<download_case>
 {
 protected:
@@ -191,12 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         download_case{"good", [](fake_http_server&) { return script{ok(good_feed, "text/xml")}; },
                       provider::state_loaded},
-        download_case{"404",
+        download_case{"status 404",
                       [](fake_http_server&) {
                           return script{reply(404, {{"Content-Length", "0"}})};
                       },
                       provider::state_download_failed},
-        download_case{"500",
+        download_case{"status 500",
                       [](fake_http_server&) {
                           return script{reply(500, {{"Content-Length", "0"}})};
                       },
@@ -241,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                           return script{ok("<f><g><t><c><e/></c></t></g></f>", "text/xml")};
                       },
                       provider::state_parse_failed}),
-    named_case());
+    testsupport::by_name());
 
 TEST(FeedDownloadRequest, SendsOnlyTheFeedUserAgentAndLoadsTheClientsSlots)
 {
