@@ -3,10 +3,12 @@
 
 #include "../advertisement/feed_wait.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/test_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -123,6 +125,11 @@ struct failure_case
     script reply;
 };
 
+void PrintTo(const failure_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NotificationFailure : public ::testing::TestWithParam<failure_case>
 {
 protected:
@@ -158,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{"empty body", {ok("", "text/xml")}},
         failure_case{"plain text", {ok("no news today", "text/plain")}},
         failure_case{"truncated", {ok("<notification><id>1</id><mess", "text/xml")}},
-        failure_case{"404", {reply(404, {{"Content-Length", "0"}})}},
+        failure_case{"status 404", {reply(404, {{"Content-Length", "0"}})}},
         failure_case{"silent", {stall()}},
         failure_case{
             "doctype",
@@ -167,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         failure_case{
             "oversize",
             {ok("<notification>" + std::string(2 << 20, 'x') + "</notification>", "text/xml")}}),
-    named_case());
+    testsupport::by_name());
 
 TEST(NotificationDownload, LoadsWithTheGivenUserAgent)
 {
