@@ -2,7 +2,6 @@
 
 // Collects the outcomes a feed thread reports, with bounded waits.
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -35,22 +34,4 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<Outcome> outcomes_;
-};
-
-// A GoogleTest case name made of the letters and digits of text.
-inline std::string case_name(const std::string& text)
-{
-    std::string name;
-    for (char c : text)
-        name += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    return name.empty() ? "empty" : name;
-}
-
-// Names table cases after their `name` member.
-struct named_case
-{
-    template <typename Info> std::string operator()(const Info& info) const
-    {
-        return case_name(info.param.name);
-    }
 };
