@@ -77,9 +77,39 @@ TEST(MakeCookieHeader, Table)
         {{{"Set-Cookie", "  sid =  v1 ; HttpOnly"}}, "sid =v1 "},
         {{{"Set-Cookie", "e=; path=/"}}, "e="},
         {{{"Other", "a=1;"}}, ""},
+        // Only blanks before "=": the last blank is the name.
+        {{{"Set-Cookie", "  =v;"}}, " =v"},
+        {{{"Set-Cookie", "=v;"}}, ""},
+        // Everything after the first "=" is the value, further "=" included.
+        {{{"Set-Cookie", "\tk\r\n= a=b ;x"}}, "k\r\n=a=b "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(make_cookie_header(c.headers), c.cookie);
+}
+
+// A hostile server can put any number of blanks into a value; reading the pair must neither
+// throw nor take longer than one pass.
+TEST(MakeCookieHeader, LongBlankRunsAreReadWithoutThrowing)
+{
+    const std::string blanks(50000, ' ');
+    const struct
+    {
+        std::string value;
+        std::string cookie;
+    } cases[] = {
+        {"a" + blanks + "b", ""},
+        {"a" + blanks + "b;", ""},
+        {"a" + blanks + "=b", "a" + blanks + "=b"},
+        {"a=" + blanks + "b", "a=b"},
+        {blanks + "a=b", "a=b"},
+        {blanks + "=b", " =b"},
+        {blanks, ""},
+    };
+    for (const auto& c : cases) {
+        std::string cookie = "unset";
+        EXPECT_NO_THROW(cookie = make_cookie_header({{"Set-Cookie", c.value}})) << c.value.size();
+        EXPECT_EQ(cookie, c.cookie) << c.value.size();
+    }
 }
 
 TEST(ContentRange, ParseAndFind)

@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace larkspire {
@@ -25,6 +26,12 @@ template <typename T> bool to_unsigned(const std::string& s, T& out)
     }
     out = static_cast<T>(value);
     return true;
+}
+
+// White space in a cookie pair: blank, tab, line breaks, vertical tab, form feed.
+bool is_header_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 } // namespace
@@ -58,20 +65,30 @@ bool parse_media_headers(const header_list& headers, std::string& content_type,
 
 std::string make_cookie_header(const header_list& headers)
 {
-    static const boost::regex pair("^\\s*([^=]+)\\s*=\\s*(.*)$", boost::regex::perl);
+    // Read with plain scans, not a pattern: a value is whatever the server sent, and a long run
+    // of blanks must cost one pass, never a backtracking search.
     std::string cookie;
     for (const auto& h : headers) {
         if (h.first != "Set-Cookie")
             continue;
+        const std::string& value = h.second;
         // The pair is everything up to the first ';' (the attributes follow it), or the whole
         // value when there are no attributes.
-        const std::string text = h.second.substr(0, h.second.find(';'));
-        boost::smatch m;
-        if (!boost::regex_match(text, m, pair))
+        const std::size_t end = std::min(value.find(';'), value.size());
+        const std::size_t equals = value.find('=');
+        if (equals == std::string::npos || equals >= end || equals == 0)
             continue;
+        // The name loses its leading blanks but keeps at least one character; the value loses
+        // its leading blanks only.
+        std::size_t name = 0;
+        while (name + 1 < equals && is_header_blank(value[name]))
+            ++name;
+        std::size_t first = equals + 1;
+        while (first < end && is_header_blank(value[first]))
+            ++first;
         if (!cookie.empty())
             cookie += "; ";
-        cookie += m[1].str() + "=" + m[2].str();
+        cookie.append(value, name, equals - name).append(1, '=').append(value, first, end - first);
     }
     return cookie;
 }

@@ -28,7 +28,7 @@ void parse_headers(const std::string& block, header_list& out);
 bool parse_media_headers(const header_list& headers, std::string& content_type,
                          std::int64_t& content_length);
 
-// The "name=value" pair of every "Set-Cookie" header, joined by "; ".
+// The "name=value" pair of every "Set-Cookie" header, joined by "; ". Never throws.
 std::string make_cookie_header(const header_list& headers);
 
 // "bytes first-last/total"; false (out untouched) when it does not match or a number does not
