@@ -69,6 +69,21 @@ std::string find_group_or(const std::string& text, const boost::regex& pattern,
     return find_group(text, pattern, value) ? value : fallback;
 }
 
+bool match_group_at(const std::string& text, std::size_t pos, const boost::regex& pattern,
+                    std::string& out)
+{
+    if (pos > text.size())
+        return false;
+    boost::smatch m;
+    const auto flags =
+        pos > 0 ? boost::match_continuous | boost::match_prev_avail : boost::match_continuous;
+    if (!boost::regex_search(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(), m,
+                             pattern, flags))
+        return false;
+    out = m[1].str();
+    return true;
+}
+
 const boost::regex& cached_pattern(const std::string& text)
 {
     static std::mutex mutex;
@@ -202,10 +217,15 @@ media_download_item make_stream_item(const std::string& url, const stream_probe&
     return media_download_item(url_handle, info);
 }
 
+std::string lenient_utf8(const std::string& text)
+{
+    return is_utf8(text) ? text : wide_to_utf8(utf8_to_wide_lenient(text));
+}
+
 void set_title(media_download_list::Impl& body, const std::string& utf8)
 {
     body.title = utf8_to_wide_lenient(utf8);
-    body.title_utf8 = is_utf8(utf8) ? utf8 : wide_to_utf8(body.title);
+    body.title_utf8 = lenient_utf8(utf8);
 }
 
 void sort_by_quality(std::vector<media_download_item>& items)

@@ -31,6 +31,13 @@ bool find_group(const std::string& text, const boost::regex& pattern, std::strin
 std::string find_group_or(const std::string& text, const boost::regex& pattern,
                           const std::string& fallback);
 
+// Group 1 of `pattern` matched where it starts exactly at `pos` (not searched for further on);
+// false (out untouched) when it does not match there or `pos` is beyond the text. Lookups find a
+// fixed text with a plain search and match only the rest of their pattern from there, so that no
+// page makes them rescan it from every position.
+bool match_group_at(const std::string& text, std::size_t pos, const boost::regex& pattern,
+                    std::string& out);
+
 // The compiled form of a pattern built at run time (from a lookup key), compiled on first use and
 // kept for the life of the process: parsers use a handful of keys, and matching a shared const
 // regex is thread-safe.
@@ -78,6 +85,10 @@ media_download_item make_stream_item(const std::string& url, const stream_probe&
                                      const std::string& cookie, std::int32_t quality,
                                      std::int32_t video_codec, std::int32_t audio_codec,
                                      std::int64_t duration);
+
+// The text itself when it is well-formed UTF-8; otherwise with every byte that is not replaced
+// by U+FFFD.
+std::string lenient_utf8(const std::string& text);
 
 // Sets the wide and the UTF-8 title of a list body from page text. Bytes that are not UTF-8 are
 // replaced (U+FFFD): a title never fails a parse.

@@ -12,16 +12,60 @@ const char host[] = "www.youtube.com";
 
 namespace {
 
-const char player_config_head[] = "'PLAYER_CONFIG'\\s*:\\s*[\\{].*\"";
-const char json_head[] = "\"";
-const char string_tail[] = "\"\\s*:\\s*\"([^\"]*)\"";
-const char digits_tail[] = "\"\\s*:\\s*([\\d]*)";
+// A key lookup is the key in double quotes followed by a tail; with the player configuration it
+// counts only after the marker "'PLAYER_CONFIG'", a colon and an opening brace, and then the last
+// such key in the rest of the page wins, as a greedy ".*" between them would pick. Each fixed
+// text is found with a plain search and only the short tails are matched as patterns, so every
+// lookup costs time linear in the page, whatever the page repeats.
+const char config_marker[] = "'PLAYER_CONFIG'";
+const boost::regex config_marker_tail("(\\s*:\\s*[\\{])");
+const boost::regex string_tail("\\s*:\\s*\"([^\"]*)\"");
+const boost::regex digits_tail("\\s*:\\s*([\\d]*)");
 
-// Key patterns are compiled once per (head, key, tail) and kept: matching a shared const regex
-// is thread-safe, and the parsers use only a handful of keys.
-const boost::regex& key_pattern(const char* head, const std::string& key, const char* tail)
+// Where the player configuration's keys may start: just after the brace of the first complete
+// marker; npos when there is none.
+std::size_t config_start(const std::string& page)
 {
-    return cached_pattern(head + key + tail);
+    std::string brace;
+    for (std::size_t at = page.find(config_marker); at != std::string::npos;
+         at = page.find(config_marker, at + 1)) {
+        const std::size_t end = at + sizeof config_marker - 1;
+        if (match_group_at(page, end, config_marker_tail, brace))
+            return end + brace.size();
+    }
+    return std::string::npos;
+}
+
+std::string quoted(const std::string& key)
+{
+    return "\"" + key + "\"";
+}
+
+// The last key after the configuration's marker whose tail matches.
+bool find_in_config(const std::string& page, const std::string& key, const boost::regex& tail,
+                    std::string& out)
+{
+    const std::size_t start = config_start(page);
+    if (start == std::string::npos)
+        return false;
+    const std::string needle = quoted(key);
+    for (std::size_t at = page.rfind(needle); at != std::string::npos && at >= start;
+         at = at == 0 ? std::string::npos : page.rfind(needle, at - 1))
+        if (match_group_at(page, at + needle.size(), tail, out))
+            return true;
+    return false;
+}
+
+// The first key in the page whose tail matches.
+bool find_anywhere(const std::string& page, const std::string& key, const boost::regex& tail,
+                   std::string& out)
+{
+    const std::string needle = quoted(key);
+    for (std::size_t at = page.find(needle); at != std::string::npos;
+         at = page.find(needle, at + 1))
+        if (match_group_at(page, at + needle.size(), tail, out))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -44,12 +88,12 @@ std::string video_info_url(const std::string& video_id, const std::string& query
 
 bool find_player_config_string(const std::string& page, const std::string& key, std::string& out)
 {
-    return find_group(page, key_pattern(player_config_head, key, string_tail), out);
+    return find_in_config(page, key, string_tail, out);
 }
 
 bool find_json_string(const std::string& page, const std::string& key, std::string& out)
 {
-    return find_group(page, key_pattern(json_head, key, string_tail), out);
+    return find_anywhere(page, key, string_tail, out);
 }
 
 bool find_config_string(const std::string& page, const std::string& key, std::string& out)
@@ -59,12 +103,12 @@ bool find_config_string(const std::string& page, const std::string& key, std::st
 
 bool find_player_config_number(const std::string& page, const std::string& key, std::string& out)
 {
-    return find_group(page, key_pattern(player_config_head, key, digits_tail), out);
+    return find_in_config(page, key, digits_tail, out);
 }
 
 bool find_json_number(const std::string& page, const std::string& key, std::string& out)
 {
-    return find_group(page, key_pattern(json_head, key, digits_tail), out);
+    return find_anywhere(page, key, digits_tail, out);
 }
 
 bool find_config_number(const std::string& page, const std::string& key, std::string& out)

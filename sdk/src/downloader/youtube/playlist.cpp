@@ -60,10 +60,26 @@ bool pre_parse_playlist(const std::string& url, std::vector<media_download_list_
 
 bool parse_playlist_ids(const std::string& page, std::vector<std::string>& ids)
 {
-    static const boost::regex bar("<div[\\s]+id[\\s]*=[\\s]*\"playlist-bar\".*?"
-                                  "data-video-ids[\\s]*=[\\s]*\"([^\"]+)\"");
+    // The ids of the first playlist bar: the nearest "data-video-ids" after its opening tag.
+    // Both fixed texts are found with plain searches and only their short tails are matched as
+    // patterns, so a page of bars without ids costs one pass, not one per bar.
+    static const boost::regex bar_tail("([\\s]+id[\\s]*=[\\s]*\"playlist-bar\")");
+    static const boost::regex ids_tail("[\\s]*=[\\s]*\"([^\"]+)\"");
+    const std::string div = "<div", attribute = "data-video-ids";
+    std::size_t bar_end = std::string::npos;
+    std::string text;
+    for (std::size_t at = page.find(div); at != std::string::npos; at = page.find(div, at + 1))
+        if (match_group_at(page, at + div.size(), bar_tail, text)) {
+            bar_end = at + div.size() + text.size();
+            break;
+        }
+    bool found = false;
     std::string value;
-    if (find_group(page, bar, value)) {
+    if (bar_end != std::string::npos)
+        for (std::size_t at = page.find(attribute, bar_end); !found && at != std::string::npos;
+             at = page.find(attribute, at + 1))
+            found = match_group_at(page, at + attribute.size(), ids_tail, value);
+    if (found) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t comma = value.find(',', start);
@@ -98,7 +114,9 @@ bool read_youtube_info(const std::string& reply, std::vector<playlist_entry>& en
     // backslash into one that breaks the JSON.
     try {
         boost::property_tree::ptree root;
-        read_json_text(reply, root);
+        // The reader refuses bytes that are not UTF-8 outright: a title in another encoding
+        // must cost its characters, not every entry of the reply.
+        read_json_text(lenient_utf8(reply), root);
         std::vector<playlist_entry> found;
         for (const auto& child : root) {
             if (child.first != "data")

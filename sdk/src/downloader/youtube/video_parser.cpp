@@ -95,8 +95,7 @@ impl_ptr make_body(const std::string& url, const std::string& title, std::int64_
                    thumbnail_ptr thumbnail)
 {
     auto body = boost::make_shared<media_download_list::Impl>();
-    body->title = utf8_to_wide(title);
-    body->title_utf8 = title;
+    set_title(*body, title);
     body->thumbnail = thumbnail;
     body->duration = list_duration(duration);
     body->page_url = url;

@@ -186,6 +186,16 @@ TEST_F(YoutubeRealHost, AddressesAndFallbackStepsGiveTheirLists)
          thumb,
          "http://www.youtube.com/watch?v=VID",
          "VISITOR=abc"},
+        {"Latin-1 title: replacement characters, the watch page's streams",
+         "http://www.youtube.com/watch?v=VID",
+         [](fake_site::site& s) {
+             std::string page = s.fixture("watch.html");
+             const std::string reference = "caf&#233;";
+             page.replace(page.find(reference), reference.size(), "caf\xE9 \xABx\xBB");
+             s.text(yt, "/watch?v=VID", page, {fake_site::set_cookie("VISITOR", "abc")});
+         },
+         watch_streams, "A & B 'x' caf\xEF\xBF\xBD \xEF\xBF\xBDx\xEF\xBF\xBD", 61000, thumb,
+         "http://www.youtube.com/watch?v=VID", "VISITOR=abc"},
         {"thumbnail over 1 MiB is left out", "http://www.youtube.com/watch?v=VID",
          [](fake_site::site& s) {
              s.text("i.ytimg.com", "/vi/VID/0.jpg", std::string(1024 * 1024 + 1, 'j'));

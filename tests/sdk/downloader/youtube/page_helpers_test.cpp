@@ -37,6 +37,16 @@ TEST(YoutubePageHelpers, ConfigLookupsTakeTheLastKeyAfterTheMarkerElseTheFirstAn
         {"{\"other\": \"x\"}", "video_id", false, ""},
         // The marker must be in single quotes and followed by a brace.
         {"\"PLAYER_CONFIG\": {\"t\": \"a\"} \"t\": \"b\"", "t", true, "a"},
+        // The key may follow the brace at once; a marker whose brace is missing does not count.
+        {"\"t\": \"a\" 'PLAYER_CONFIG' :\n{\"t\": \"b\"", "t", true, "b"},
+        {"'PLAYER_CONFIG': [\"t\": \"a\"] \"t\": \"b\" \"t\": \"c\"", "t", true, "a"},
+        {"'PLAYER_CONFIG': x 'PLAYER_CONFIG': {\"t\": \"a\"} \"t\": \"b\"", "t", true, "b"},
+        // Keys before the marker are not the configuration's: the first one anywhere is used.
+        {"\"t\": \"a\" \"t\": \"b\" 'PLAYER_CONFIG': {}", "t", true, "a"},
+        // The last key after the marker that has a whole value, not merely the last key.
+        {"'PLAYER_CONFIG': {\"t\": \"a\", \"t\": 5, \"t\": \"open", "t", true, "a"},
+        // Keys sharing a quote are each seen.
+        {"\"t\"t\": \"v\"", "t", true, "v"},
     };
     for (const auto& c : cases) {
         std::string value;
@@ -70,6 +80,37 @@ TEST(YoutubePageHelpers, NumbersAndLength)
     EXPECT_TRUE(find_json_number("\"n\": x", "n", digits));
     EXPECT_EQ(digits, "");
     EXPECT_FALSE(find_player_config_number("\"n\": 5", "n", digits));
+}
+
+// Pages are read from any host that counts as the site: a page built to make the lookups slow
+// (the marker or a key over and over, no value) is read in one pass and gives "not found".
+TEST(YoutubePageHelpers, CraftedRepetitionsAreNotFoundWithoutThrowing)
+{
+    const auto times = [](const std::string& piece, int n) {
+        std::string page;
+        for (int i = 0; i < n; ++i)
+            page += piece;
+        return page;
+    };
+    const std::string pages[] = {
+        times("'PLAYER_CONFIG': {", 5000),
+        times("'PLAYER_CONFIG'    ", 5000),
+        "'PLAYER_CONFIG': {" + times("\"title\": x", 5000),
+        times("\"video_id\"" + std::string(20, ' '), 5000),
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.substr(0, 40));
+        std::string out = "unchanged";
+        EXPECT_NO_THROW(EXPECT_FALSE(find_config_string(page, "video_id", out)));
+        EXPECT_NO_THROW(EXPECT_FALSE(find_config_number(page, "length_seconds", out)));
+        EXPECT_NO_THROW(EXPECT_FALSE(find_player_config_string(page, "t", out)));
+        EXPECT_EQ(out, "unchanged");
+        EXPECT_NO_THROW(EXPECT_EQ(get_video_id(page), ""));
+        EXPECT_NO_THROW(EXPECT_EQ(get_length_seconds(page), 0));
+        std::string title = "Unknown";
+        EXPECT_NO_THROW(get_title(page, title));
+        EXPECT_EQ(title, "Unknown");
+    }
 }
 
 TEST(YoutubePageHelpers, IdsAndWatchIds)

@@ -50,12 +50,32 @@ TEST(YoutubePlaylistIds, BarIdsAreCutAtEveryComma)
         {"<div id=\"playlist-bar\" data-video-ids=\"x\"><p data-video-ids=\"y\">", {"x"}},
         {"<div id=\"other\" data-video-ids=\"a1\">", {}},
         {"<div id=\"playlist-bar\" data-video-ids=\"\">", {}},
+        // The first bar counts; the ids may sit beyond other bars and broken attributes.
+        {"<div id=\"playlist-bar\"<div id=\"playlist-bar\" data-video-ids=x "
+         "data-video-ids = \"\" data-video-ids=\"b\"",
+         {"b"}},
+        {"<divid=\"playlist-bar\" data-video-ids=\"a\"", {}},
+        {"data-video-ids=\"a\" <div id=\"playlist-bar\">", {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> ids;
         EXPECT_EQ(parse_playlist_ids(c.page, ids), !c.ids.empty()) << c.page;
         EXPECT_EQ(ids, c.ids) << c.page;
     }
+}
+
+// A page of nothing but bars (the quadratic case for a pattern rescanned from every bar) holds no
+// ids; the same bars followed by ids give those ids.
+TEST(YoutubePlaylistIds, ManyBarsWithoutIdsGiveNone)
+{
+    std::string page;
+    for (int i = 0; i < 5000; ++i)
+        page += "<div id=\"playlist-bar\" ";
+    std::vector<std::string> ids;
+    EXPECT_FALSE(parse_playlist_ids(page, ids));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_TRUE(parse_playlist_ids(page + "data-video-ids=\"z9\"", ids));
+    EXPECT_EQ(ids, std::vector<std::string>{"z9"});
 }
 
 TEST(YoutubePlaylistReply, EntriesInReplyOrderWithWideTitles)
@@ -69,6 +89,23 @@ TEST(YoutubePlaylistReply, EntriesInReplyOrderWithWideTitles)
     EXPECT_EQ(entries[1].title, "Caf\xC3\xA9 \xF0\x9F\x98\x80 \"quoted\" back\\slash");
     EXPECT_EQ(entries[1].wtitle, L"Caf\u00e9 \U0001F600 \"quoted\" back\\slash");
     EXPECT_EQ(entries[2].title, "Three");
+}
+
+// A title that is not UTF-8 (here Latin-1) costs its bad bytes, not the entry or the reply. (A
+// lone surrogate escape is still a bad reply: the JSON reader refuses it.)
+TEST(YoutubePlaylistReply, TitlesThatAreNotUtf8GetReplacementCharacters)
+{
+    std::vector<playlist_entry> entries;
+    ASSERT_TRUE(read_youtube_info(
+        "{\"data\": [{\"encrypted_id\": \"a1\", \"title\": \"Caf\xE9 \xABx\xBB\"},"
+        " {\"encrypted_id\": \"b2\", \"title\": \"Caf\xC3\xA9\"}]}",
+        entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].encrypted_id, "a1");
+    EXPECT_EQ(entries[0].wtitle, L"Caf\uFFFD \uFFFDx\uFFFD");
+    EXPECT_EQ(entries[0].title, "Caf\xEF\xBF\xBD \xEF\xBF\xBDx\xEF\xBF\xBD");
+    EXPECT_EQ(entries[1].wtitle, L"Caf\u00e9");
+    EXPECT_EQ(entries[1].title, "Caf\xC3\xA9");
 }
 
 TEST(YoutubePlaylistReply, TheReaderDecodesEscapesAndAgreesWithThePrepassOnPlainText)
@@ -116,9 +153,9 @@ TEST(YoutubePlaylistReply, TheReaderDecodesEscapesAndAgreesWithThePrepassOnPlain
 TEST(YoutubePlaylistReply, BadRepliesLeaveTheEntriesAlone)
 {
     const std::string cases[] = {
-        "{\"data\": [{\"title\": \"x\"}",           "",
-        "{\"data\": [{\"title\": \"\\ud83d\"}]}",   // a lone surrogate
-        "{\"data\": [{\"title\": \"\xE9t\xE9\"}]}", // Latin-1 bytes
+        "{\"data\": [{\"title\": \"x\"}",
+        "",
+        "{\"data\": [{\"title\": \"\\ud83d\"}]}", // a lone surrogate
         "{\"data\":" + std::string(100000, '['),
     };
     for (const auto& reply : cases) {
