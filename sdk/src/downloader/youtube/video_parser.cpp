@@ -41,6 +41,57 @@ bool read_itag(const std::string& digits, int& out)
     return !digits.empty();
 }
 
+// The value after the first `key` that has one before an ampersand: "key=([^&]+)[&]" read
+// with plain scans, so that a reply repeating the key costs one pass, not one per key.
+bool find_map_value(const std::string& info, const std::string& key, std::string& out)
+{
+    for (std::size_t at = info.find(key); at != std::string::npos; at = info.find(key, at + 1)) {
+        const std::size_t value = at + key.size();
+        const std::size_t amp = info.find('&', value);
+        if (amp == std::string::npos)
+            return false; // no later key has an ampersand after it either
+        if (amp > value) {
+            out = info.substr(value, amp - value);
+            return true;
+        }
+    }
+    return false;
+}
+
+// "url=([^&]+)&.+?itag=([\d]+)" in one map entry, read with plain scans: the first "url=" with
+// a value and an ampersand, then the first "itag=" with digits at least one character later.
+// When the first such address has no itag after it, no later one has.
+bool find_entry(const std::string& piece, std::string& url, std::string& digits)
+{
+    const std::string head = "url=", tag = "itag=";
+    std::size_t amp = std::string::npos, value = 0;
+    for (std::size_t at = piece.find(head); at != std::string::npos;
+         at = piece.find(head, at + 1)) {
+        value = at + head.size();
+        amp = piece.find('&', value);
+        if (amp == std::string::npos)
+            return false;
+        if (amp > value)
+            break;
+        amp = std::string::npos;
+    }
+    if (amp == std::string::npos)
+        return false;
+    for (std::size_t at = piece.find(tag, amp + 2); at != std::string::npos;
+         at = piece.find(tag, at + 1)) {
+        const std::size_t first = at + tag.size();
+        std::size_t last = first;
+        while (last < piece.size() && piece[last] >= '0' && piece[last] <= '9')
+            ++last;
+        if (last > first) {
+            url = piece.substr(value, amp - value);
+            digits = piece.substr(first, last - first);
+            return true;
+        }
+    }
+    return false;
+}
+
 struct page_reply
 {
     std::string body;
@@ -195,9 +246,8 @@ void parse_format_maps(const std::string& info, std::vector<std::string>& urls,
 void parse_url_encoded_fmt_stream_map(const std::string& info, std::vector<std::string>& urls,
                                       std::vector<int>& itags)
 {
-    static const boost::regex key("url_encoded_fmt_stream_map=([^&]+)[&]");
     std::string map;
-    if (!find_group(info, key, map))
+    if (!find_map_value(info, "url_encoded_fmt_stream_map=", map))
         return;
     map = url_decode(map);
     if (!map.empty())
@@ -207,17 +257,16 @@ void parse_url_encoded_fmt_stream_map(const std::string& info, std::vector<std::
 void split_stream_map(const std::string& map, std::vector<std::string>& urls,
                       std::vector<int>& itags)
 {
-    static const boost::regex entry("url=([^&]+)&.+?itag=([\\d]+)");
     std::size_t start = 0;
     while (start <= map.size()) {
         std::size_t comma = map.find(',', start);
         if (comma == std::string::npos)
             comma = map.size();
         const std::string piece = map.substr(start, comma - start);
-        boost::smatch m;
+        std::string url, digits;
         int itag = 0;
-        if (boost::regex_search(piece, m, entry) && read_itag(m[2].str(), itag)) {
-            urls.push_back(url_decode(m[1].str()));
+        if (find_entry(piece, url, digits) && read_itag(digits, itag)) {
+            urls.push_back(url_decode(url));
             itags.push_back(itag);
         }
         start = comma + 1;
@@ -227,9 +276,8 @@ void split_stream_map(const std::string& map, std::vector<std::string>& urls,
 void parse_fmt_url_map(const std::string& info, std::vector<std::string>& urls,
                        std::vector<int>& itags)
 {
-    static const boost::regex key("fmt_url_map=([^&]+)[&]");
     std::string map;
-    if (!find_group(info, key, map))
+    if (!find_map_value(info, "fmt_url_map=", map))
         return;
     map = url_decode(map);
     if (!map.empty())

@@ -13,13 +13,16 @@ TEST(YoutubeStreamMap, SplitTakesUrlBeforeItagWithSomethingBetween)
     std::vector<std::string> urls;
     std::vector<int> itags;
     split_stream_map("url=http%3A%2F%2Fa%2F1&type=x&itag=22,"
+                     "url=&url=b&itag=x&itag=7&itag=8,"              // the first whole head, digits
+                     "xurl=c&&itag=3,"                               // a head inside a word counts
+                     "url=d&itag=,"                                  // no digits: skipped
                      "itag=18&url=http%3A%2F%2Fa%2F2,"               // itag first: skipped
                      "url=http%3A%2F%2Fa%2F3&itag=34,"               // nothing between: skipped
                      ",url=http%3A%2F%2Fa%2F4&q=1&itag=99999999999," // no such format: skipped
                      "url=http%3A%2F%2Fa%2F5&q=1&itag=99",
                      urls, itags);
-    EXPECT_EQ(urls, (std::vector<std::string>{"http://a/1", "http://a/5"}));
-    EXPECT_EQ(itags, (std::vector<int>{22, 99}));
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://a/1", "b", "c", "http://a/5"}));
+    EXPECT_EQ(itags, (std::vector<int>{22, 7, 3, 99}));
 }
 
 TEST(YoutubeStreamMap, CurrentMapNeedsATrailingAmpersandElseTheOldMapIsRead)
@@ -40,6 +43,10 @@ TEST(YoutubeStreamMap, CurrentMapNeedsATrailingAmpersandElseTheOldMapIsRead)
          {"http://h/videoplayback?id=1", "http://h/videoplayback?id=2"},
          {22, 43}},
         {"status=fail", {}, {}},
+        // The first key with a value before an ampersand.
+        {"url_encoded_fmt_stream_map=&url_encoded_fmt_stream_map=url%3Dv%26q%3D1%26itag%3D5&",
+         {"v"},
+         {5}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> urls;
@@ -48,6 +55,37 @@ TEST(YoutubeStreamMap, CurrentMapNeedsATrailingAmpersandElseTheOldMapIsRead)
         EXPECT_EQ(urls, c.urls) << c.info;
         EXPECT_EQ(itags, c.itags) << c.info;
     }
+}
+
+// An information reply built to make the map lookups rescan it from every position (a key or
+// an entry head over and over, never completed) gives no streams, in one pass, without throwing.
+TEST(YoutubeStreamMap, CraftedRepetitionsGiveNoStreamsWithoutThrowing)
+{
+    const auto times = [](const std::string& piece, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string replies[] = {
+        times("url_encoded_fmt_stream_map=a", 20000),
+        times("fmt_url_map=a", 20000),
+        "url_encoded_fmt_stream_map=" + times("url%3Da%26", 20000) + "&",
+    };
+    for (const auto& info : replies) {
+        std::vector<std::string> urls;
+        std::vector<int> itags;
+        EXPECT_NO_THROW(parse_format_maps(info, urls, itags)) << info.substr(0, 40);
+        EXPECT_TRUE(urls.empty());
+        EXPECT_TRUE(itags.empty());
+    }
+    std::vector<std::string> urls;
+    std::vector<int> itags;
+    EXPECT_NO_THROW(split_stream_map(times("url=a&", 20000), urls, itags));
+    EXPECT_TRUE(urls.empty());
+    EXPECT_NO_THROW(split_stream_map(times("url=a&", 20000) + "itag=5", urls, itags));
+    EXPECT_EQ(urls, std::vector<std::string>{"a"});
+    EXPECT_EQ(itags, std::vector<int>{5});
 }
 
 TEST(YoutubeStreamMap, OldMapEntriesRunToTheNextBarAndOnlyVideoplaybackAddressesCount)
