@@ -9,3 +9,7 @@ foreach(site metacafe xnxx vimeo dailymotion facebook)
     target_compile_definitions(sdk_${site}_test PRIVATE FIXTURE_DIR="${dir}/fixtures")
   endif()
 endforeach()
+# Lookups of the sites on crafted pages.
+brindle_add_gtest(sdk_hostile_pages_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/downloader/hostile_pages_test.cpp
+  LIBS larkspire_sdk)
