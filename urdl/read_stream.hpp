@@ -34,6 +34,10 @@ public:
     void set_options(const option_set& options) { options_.set_options(options); }
     option_set get_options() const { return options_; }
 
+    // The receive buffer every later HTTP connection asks for (0: the system's default); see
+    // detail::http_read_stream::set_receive_buffer_size.
+    void set_receive_buffer_size(std::size_t bytes) { http_.set_receive_buffer_size(bytes); }
+
     // The handler is called exactly once, always through the io_context.
     void async_open(const url& u, open_handler handler);
     void async_read_some(boost::asio::mutable_buffer buffer, read_handler handler);

@@ -20,10 +20,18 @@ struct http_read_stream::open_op
     url target;
     open_handler handler;
     bool head_request = false;
-    asio::ip::tcp::resolver::results_type endpoints;
-    asio::ip::tcp::resolver::results_type::const_iterator next_endpoint;
+    endpoints_type endpoints;
+    endpoints_type::const_iterator next_endpoint;
     error_code last_error;
     int interim_replies = 0;
+    // The endpoints were remembered from an earlier open rather than looked up for this one.
+    bool remembered = false;
+    // Looked up for this open: remembered once a connection to one of them succeeds.
+    bool looked_up = false;
+    // The family of the open socket while no connect has been tried on it (0: none).
+    int unused_family = 0;
+    // The stream's close count when this open began: a close from outside ends it.
+    std::uint64_t generation = 0;
 };
 
 http_read_stream::http_read_stream(asio::io_context& io, const option_set& options)
@@ -51,6 +59,7 @@ void http_read_stream::reset_reply()
 
 error_code http_read_stream::close(error_code& ec)
 {
+    ++generation_;
     resolver_.cancel();
     ec = error_code();
     if (socket_.is_open())
@@ -72,6 +81,7 @@ void http_read_stream::async_open(const url& u, open_handler handler)
     auto op = std::make_shared<open_op>();
     op->target = u;
     op->handler = std::move(handler);
+    op->generation = generation_;
 
     if (socket_.is_open()) {
         asio::post(io_, [op]() { op->handler(asio::error::already_open); });
@@ -88,49 +98,140 @@ void http_read_stream::async_open(const url& u, open_handler handler)
     start_connect(op);
 }
 
+void http_read_stream::remember(const std::string& host, const std::string& port,
+                                const endpoints_type& endpoints)
+{
+    forget(host, port);
+    if (remembered_.size() >= max_remembered_hosts)
+        remembered_.pop_back();
+    remembered_.insert(remembered_.begin(), remembered_host{host, port, endpoints});
+}
+
+void http_read_stream::forget(const std::string& host, const std::string& port)
+{
+    for (auto it = remembered_.begin(); it != remembered_.end(); ++it) {
+        if (it->host == host && it->port == port) {
+            remembered_.erase(it);
+            return;
+        }
+    }
+}
+
+bool http_read_stream::open_socket(const asio::ip::tcp& protocol, error_code& ec)
+{
+    socket_.open(protocol, ec);
+    if (ec || receive_buffer_ == 0 || receive_buffer_refused_)
+        return !ec;
+    // A size the system caps would only stop the buffer from growing on its own: then the
+    // socket is opened afresh with the default, and this stream no longer asks.
+    const asio::socket_base::receive_buffer_size wanted(static_cast<int>(receive_buffer_));
+    asio::socket_base::receive_buffer_size granted;
+    error_code option_ec;
+    socket_.set_option(wanted, option_ec);
+    if (!option_ec)
+        socket_.get_option(granted, option_ec);
+    if (!option_ec && granted.value() >= wanted.value())
+        return true;
+    receive_buffer_refused_ = true;
+    socket_.close(ec);
+    socket_.open(protocol, ec);
+    return !ec;
+}
+
 void http_read_stream::start_connect(std::shared_ptr<open_op> op)
 {
-    // The socket is opened before resolving so that a close from outside (a time-out) is seen.
+    // A numeric host needs no lookup, and a name this stream looked up before is not looked up
+    // again: each lookup is a round trip through the resolver's own thread, once per range of a
+    // ranged transfer otherwise.
+    const std::string& host = op->target.host();
+    const std::string port = std::to_string(op->target.port());
     error_code ec;
-    socket_.open(asio::ip::tcp::v4(), ec);
-    if (ec) {
+    const asio::ip::address address = asio::ip::make_address(host, ec);
+    if (!ec) {
+        op->endpoints =
+            endpoints_type::create(asio::ip::tcp::endpoint(address, op->target.port()), host, port);
+    } else {
+        for (const auto& r : remembered_) {
+            if (r.host == host && r.port == port) {
+                op->endpoints = r.endpoints;
+                op->remembered = true;
+                break;
+            }
+        }
+    }
+    if (op->endpoints.empty()) {
+        look_up(op);
+        return;
+    }
+    op->next_endpoint = op->endpoints.begin();
+    op->last_error = asio::error::host_not_found;
+    // The socket is open before the first connect is started, so that a close from outside
+    // in between is seen; the handler is never called from inside async_open.
+    const asio::ip::tcp protocol = op->next_endpoint->endpoint().protocol();
+    if (!open_socket(protocol, ec)) {
         asio::post(io_, [this, op, ec]() { complete(op, ec); });
         return;
     }
+    op->unused_family = protocol.family();
+    asio::post(io_, [this, op]() { connect_next(op); });
+}
+
+void http_read_stream::look_up(std::shared_ptr<open_op> op)
+{
+    op->remembered = false;
+    op->unused_family = 0;
+    // The socket is opened before resolving so that a close from outside (a time-out) is seen.
+    error_code ec;
+    if (socket_.is_open())
+        socket_.close(ec);
+    if (!open_socket(asio::ip::tcp::v4(), ec)) {
+        asio::post(io_, [this, op, ec]() { complete(op, ec); });
+        return;
+    }
+    op->unused_family = asio::ip::tcp::v4().family();
     const std::string port = std::to_string(op->target.port());
-    resolver_.async_resolve(
-        op->target.host(), port,
-        [this, op](const error_code& ec, asio::ip::tcp::resolver::results_type results) {
-            if (ec) {
-                complete(op, ec);
-                return;
-            }
-            op->endpoints = results;
-            op->next_endpoint = op->endpoints.begin();
-            op->last_error = asio::error::host_not_found;
-            connect_next(op);
-        });
+    resolver_.async_resolve(op->target.host(), port,
+                            [this, op](const error_code& ec, endpoints_type results) {
+                                if (ec) {
+                                    complete(op, ec);
+                                    return;
+                                }
+                                op->endpoints = results;
+                                op->next_endpoint = op->endpoints.begin();
+                                op->last_error = asio::error::host_not_found;
+                                op->looked_up = true;
+                                connect_next(op);
+                            });
 }
 
 void http_read_stream::connect_next(std::shared_ptr<open_op> op)
 {
     if (op->next_endpoint == op->endpoints.end()) {
+        // Remembered addresses that no longer answer: the name is looked up again, and that
+        // lookup decides the outcome, as it would have without remembering.
+        if (op->remembered && socket_.is_open() && op->generation == generation_) {
+            forget(op->target.host(), std::to_string(op->target.port()));
+            look_up(op);
+            return;
+        }
         complete(op, op->last_error);
         return;
     }
-    if (!socket_.is_open()) {
+    if (!socket_.is_open() || op->generation != generation_) {
         complete(op, asio::error::operation_aborted);
         return;
     }
     const asio::ip::tcp::endpoint endpoint = *op->next_endpoint++;
     error_code ec;
-    socket_.close(ec);
-    socket_.open(endpoint.protocol(), ec);
-    if (ec) {
-        op->last_error = ec;
-        connect_next(op);
-        return;
+    if (op->unused_family != endpoint.protocol().family()) {
+        socket_.close(ec);
+        if (!open_socket(endpoint.protocol(), ec)) {
+            op->last_error = ec;
+            connect_next(op);
+            return;
+        }
     }
+    op->unused_family = 0;
     socket_.async_connect(endpoint, [this, op](const error_code& ec) {
         if (ec) {
             op->last_error = ec;
@@ -145,6 +246,8 @@ void http_read_stream::connect_next(std::shared_ptr<open_op> op)
             complete(op, asio::error::operation_aborted);
             return;
         }
+        if (op->looked_up)
+            remember(op->target.host(), std::to_string(op->target.port()), op->endpoints);
         error_code option_ec;
         socket_.set_option(asio::ip::tcp::no_delay(true), option_ec);
         if (option_ec) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace urdl {
 namespace detail {
@@ -57,11 +58,32 @@ public:
     // Interim 1xx replies skipped before the reply is refused.
     static constexpr int max_interim_replies = 8;
 
+    // Asks every later connection for a receive buffer of this many bytes (0: the system's
+    // default, which starts small and grows with the transfer). A fresh connection then takes
+    // its data at full speed from the start, which counts when a transfer is made of many short
+    // connections. Left at the default when the system would grant less than this.
+    void set_receive_buffer_size(std::size_t bytes) { receive_buffer_ = bytes; }
+
+    // Host names looked up by this stream and remembered for its later opens.
+    static constexpr std::size_t max_remembered_hosts = 4;
+
 private:
     struct open_op;
+    using endpoints_type = boost::asio::ip::tcp::resolver::results_type;
+    struct remembered_host
+    {
+        std::string host;
+        std::string port;
+        endpoints_type endpoints;
+    };
 
     void start_connect(std::shared_ptr<open_op> op);
+    void look_up(std::shared_ptr<open_op> op);
     void connect_next(std::shared_ptr<open_op> op);
+    bool open_socket(const boost::asio::ip::tcp& protocol, boost::system::error_code& ec);
+    void remember(const std::string& host, const std::string& port,
+                  const endpoints_type& endpoints);
+    void forget(const std::string& host, const std::string& port);
     void write_request(std::shared_ptr<open_op> op);
     void read_status(std::shared_ptr<open_op> op);
     void read_headers(std::shared_ptr<open_op> op);
@@ -84,6 +106,11 @@ private:
     header_fields fields_;
     int status_ = 0;
     std::int64_t body_remaining_ = -1;
+    std::size_t receive_buffer_ = 0;
+    bool receive_buffer_refused_ = false;
+    std::uint64_t generation_ = 0;
+    // Latest first. They outlive close(): a ranged transfer closes between its requests.
+    std::vector<remembered_host> remembered_;
 };
 
 } // namespace detail

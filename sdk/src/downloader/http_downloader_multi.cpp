@@ -38,6 +38,9 @@ constexpr std::chrono::milliseconds pause_poll_interval(10);
 // handlers and progress reports per byte. Reads leave one byte of the buffer unused.
 constexpr std::size_t buffer_size = 256 * 1024;
 constexpr std::size_t read_size = buffer_size - 1;
+// Every range is a new connection: with the system's default receive buffer each one would
+// start with a small window and spend much of a range of a few MB growing it.
+constexpr std::size_t receive_buffer = 4 * 1024 * 1024;
 
 // Set once the worker is gone; `cancel` waits on it instead of polling.
 class worker_gone
@@ -170,6 +173,7 @@ public:
         : gone_(std::move(gone)), io_(std::move(io)), stream_(*io_), timer_(*io_), owner_(owner),
           reporter_(std::move(state), std::move(progress))
     {
+        stream_.set_receive_buffer_size(receive_buffer);
     }
 
     ~downloader_instance_multi() { close_file(); }
