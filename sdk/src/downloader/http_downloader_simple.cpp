@@ -33,7 +33,10 @@ using namespace transfer_control;
 // One read takes whatever the socket holds, up to this much: on a fast link fewer, larger
 // blocks mean fewer system calls, handlers and progress reports per byte; on a slow one a read
 // returns what arrived, as before.
-constexpr std::size_t read_block = 256 * 1024;
+constexpr std::size_t read_block = 1024 * 1024;
+// A fixed receive buffer a few reads deep: the socket then holds a whole block whenever the
+// server keeps up, where the system's own sizing kept most reads well short of one.
+constexpr std::size_t receive_buffer = 4 * 1024 * 1024;
 
 // The output of the file variant: created only once the reply is known to be good.
 class file_sink
@@ -197,6 +200,7 @@ public:
     void start(const urdl::url& u, const std::string& cookie)
     {
         stream_.set_option(urdl::http::user_agent(default_user_agent));
+        stream_.set_receive_buffer_size(receive_buffer);
         if (!cookie.empty())
             stream_.set_option(urdl::http::additional_headers{{"Cookie", cookie}});
         auto self = this->shared_from_this();
