@@ -85,18 +85,29 @@ void check_structure(const std::string& body)
             if (end == pos + 1)
                 throw feed_error("element without a name");
             std::string name = body.substr(pos + 1, end - pos - 1);
-            // Walk the attributes: quoted values may hold '>' and '/'.
+            // Walk the attributes: quoted values may hold '>' and '/'. A quote opens a value only
+            // after "=", as for the XML reader; one anywhere else would make this walk and the
+            // reader see different tags, and nesting hidden from this count reaches the reader.
             std::size_t i = end;
             bool empty_element = false;
+            bool after_equals = false;
             for (;;) {
                 if (i >= body.size())
                     throw feed_error("unterminated start tag");
                 const char c = body[i];
                 if (c == '"' || c == '\'') {
+                    if (!after_equals)
+                        throw feed_error("quote outside an attribute value");
                     const std::size_t close = body.find(c, i + 1);
                     if (close == std::string::npos)
                         throw feed_error("unterminated attribute value");
                     i = close + 1;
+                    after_equals = false;
+                } else if (c == '=') {
+                    after_equals = true;
+                    ++i;
+                } else if (is_space(c)) {
+                    ++i;
                 } else if (c == '<') {
                     throw feed_error("'<' inside a start tag");
                 } else if (c == '>') {
@@ -104,6 +115,7 @@ void check_structure(const std::string& body)
                     ++i;
                     break;
                 } else {
+                    after_equals = false;
                     ++i;
                 }
             }
