@@ -235,7 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
         refused_case{"nul byte", std::string("<f>\0</f>", 8)},
         refused_case{"over 1 MiB",
                      "<f>" + std::string(larkspire::feed::max_body_bytes, 'x') + "</f>"},
-        refused_case{"bad attribute", "<f a=1/>"}),
+        refused_case{"bad attribute", "<f a=1/>"},
+        // A quote opens a value only after '='; one in a name would hide the tags up to the
+        // next quote from the depth limit.
+        refused_case{"quote in an attribute name",
+                     "<f><q x'y=\"z\"/>" + nested(40) + "<p u'v=\"w\"/></f>"},
+        refused_case{"quote without a name", "<f><q \"z\"/></f>"}),
     testsupport::by_name());
 
 TEST(GuardedXml, AcceptsThirtyTwoLevelsAndQuotedAngles)

@@ -45,8 +45,11 @@ bool read_int(const std::string& text, std::int32_t& out)
 // document of a few hundred kilobytes of opening tags would exhaust the thread's stack.
 const std::size_t max_document_depth = 512;
 
-// Deepest element nesting of `xml`. Comments, CDATA sections, declarations and quoted attribute
-// values are skipped, so their text cannot hide opening tags from the count.
+// What element_depth gives for a start tag it cannot follow as the reader would.
+const std::size_t unreadable_depth = static_cast<std::size_t>(-1);
+
+// Deepest element nesting of `xml`, or unreadable_depth. Comments, CDATA sections, declarations and
+// quoted attribute values are skipped, so their text cannot hide opening tags from the count.
 std::size_t element_depth(const std::wstring& xml)
 {
     std::size_t depth = 0, deepest = 0;
@@ -68,17 +71,29 @@ std::size_t element_depth(const std::wstring& xml)
                 --depth;
             i = skip_past(i + 2, L">");
         } else {
-            // An opening tag: find its end outside quoted attribute values.
+            // An opening tag: find its end outside quoted attribute values. A quote opens a
+            // value only after '=', as for the XML reader; a quote anywhere else would hide the
+            // tags up to the next quote from this count but not from the reader, so it is
+            // refused.
             wchar_t quote = 0;
+            bool after_equals = false;
             std::size_t j = i + 1;
             for (; j < xml.size(); ++j) {
+                const wchar_t c = xml[j];
                 if (quote) {
-                    if (xml[j] == quote)
+                    if (c == quote)
                         quote = 0;
-                } else if (xml[j] == L'"' || xml[j] == L'\'') {
-                    quote = xml[j];
-                } else if (xml[j] == L'>') {
+                } else if (c == L'"' || c == L'\'') {
+                    if (!after_equals)
+                        return unreadable_depth;
+                    quote = c;
+                    after_equals = false;
+                } else if (c == L'>') {
                     break;
+                } else if (c == L'=') {
+                    after_equals = true;
+                } else if (c != L' ' && c != L'\t' && c != L'\r' && c != L'\n') {
+                    after_equals = false;
                 }
             }
             const bool empty_element = j < xml.size() && xml[j - 1] == L'/';
@@ -90,23 +105,45 @@ std::size_t element_depth(const std::wstring& xml)
     return deepest;
 }
 
-document fetch_document(const std::string& clip_id, const std::string& cookie)
+std::string fetch_document(const std::string& clip_id, const std::string& cookie)
 {
     std::string headers, xml;
     if (!download_page(std::string("http://") + host + "/moogaloop/load/clip:" + clip_id, headers,
                        xml, cookie, "Keep-Alive"))
         throw url_parser::exception(1);
-    // A caption in another encoding must not cost the whole clip: bad bytes become U+FFFD.
-    const std::wstring text = utf8_to_wide_lenient(xml);
-    if (element_depth(text) > max_document_depth)
-        throw std::runtime_error("clip document nested too deeply");
-    std::wistringstream in(text);
-    document doc;
-    boost::property_tree::read_xml(in, doc);
-    return doc;
+    return xml;
 }
 
 } // namespace
+
+clip_document read_clip_document(const std::string& xml)
+{
+    // A caption in another encoding must not cost the whole clip: bad bytes become U+FFFD.
+    const std::wstring text = utf8_to_wide_lenient(xml);
+    if (element_depth(text) > max_document_depth)
+        throw std::runtime_error("clip document nested too deeply or unreadable");
+    std::wistringstream in(text);
+    document doc;
+    boost::property_tree::read_xml(in, doc);
+
+    clip_document clip;
+    clip.thumbnail = read_text(doc, L"xml.video.thumbnail", L"");
+    if (!read_int(read_text(doc, L"xml.video.duration", L"0"), clip.seconds))
+        clip.seconds = 0;
+    clip.caption = read_text(doc, L"xml.video.caption", L"Unknown");
+    // A height that does not read leaves the width as read; a width that does not read makes
+    // the size unknown.
+    if (!read_int(read_text(doc, L"xml.video.width", L"0"), clip.width)) {
+        clip.width = 0;
+        clip.height = 0;
+    } else if (!read_int(read_text(doc, L"xml.video.height", L"0"), clip.height)) {
+        clip.height = 0;
+    }
+    clip.is_hd = read_text(doc, L"xml.video.isHD", L"0") != "0";
+    clip.signature = read_text(doc, L"xml.request_signature", L"");
+    clip.expires = read_text(doc, L"xml.request_signature_expires", L"");
+    return clip;
+}
 
 std::string find_clip_id_in_url(const std::string& url)
 {
@@ -144,36 +181,18 @@ media_download_list_ptr parse_clip(const std::string& url, bool id_from_url_firs
     if (clip_id.empty())
         clip_id = find_clip_id_in_page(page);
 
-    const document doc = fetch_document(clip_id, cookie);
+    const clip_document clip = read_clip_document(fetch_document(clip_id, cookie));
     auto body = boost::make_shared<media_download_list::Impl>();
     body->page_url = url;
 
-    body->thumbnail = fetch_thumbnail(read_text(doc, L"xml.video.thumbnail", L""));
+    body->thumbnail = fetch_thumbnail(clip.thumbnail);
+    body->duration = list_duration(duration_ms(clip.seconds, 1000));
+    set_title(*body, clip.caption);
 
-    std::int32_t seconds = 0;
-    if (!read_int(read_text(doc, L"xml.video.duration", L"0"), seconds))
-        seconds = 0;
-    body->duration = list_duration(duration_ms(seconds, 1000));
-
-    set_title(*body, read_text(doc, L"xml.video.caption", L"Unknown"));
-
-    // A height that does not read leaves the width as read; a width that does not read makes
-    // the size unknown.
-    std::int32_t width = 0, height = 0;
-    if (!read_int(read_text(doc, L"xml.video.width", L"0"), width)) {
-        width = 0;
-        height = 0;
-    } else if (!read_int(read_text(doc, L"xml.video.height", L"0"), height)) {
-        height = 0;
-    }
-    const bool is_hd = read_text(doc, L"xml.video.isHD", L"0") != "0";
-
-    const std::string signature = read_text(doc, L"xml.request_signature", L"");
-    const std::string expires = read_text(doc, L"xml.request_signature_expires", L"");
-    if (signature.empty() || expires.empty())
+    if (clip.signature.empty() || clip.expires.empty())
         throw url_parser::exception(1);
     const std::string play = std::string("http://") + host + "/moogaloop/play/clip:" + clip_id +
-                             "/" + signature + "/" + expires;
+                             "/" + clip.signature + "/" + clip.expires;
 
     const struct
     {
@@ -182,7 +201,7 @@ media_download_list_ptr parse_clip(const std::string& url, bool id_from_url_firs
         bool wanted;
     } candidates[] = {
         {"/?q=sd&type=local&embed_location=", 6, true},
-        {"/?q=hd&type=local&embed_location=", 4, is_hd},
+        {"/?q=hd&type=local&embed_location=", 4, clip.is_hd},
     };
     for (const auto& c : candidates) {
         if (!c.wanted)
@@ -194,8 +213,8 @@ media_download_list_ptr parse_clip(const std::string& url, bool id_from_url_firs
         media_download_item item =
             make_stream_item(address, probe, cookie, c.quality, 2, 2, body->duration);
         if (c.quality == 4) {
-            item.info->width = width;
-            item.info->height = height;
+            item.info->width = clip.width;
+            item.info->height = clip.height;
         }
         body->items.push_back(item);
     }

@@ -54,6 +54,77 @@ TEST(VimeoLookup, ClipIdComesFromTheFirstDigitsOfTheAddressOrTheClipIdField)
         EXPECT_EQ(vimeo::find_clip_id_in_page(p.page), p.id) << p.page;
 }
 
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+TEST(VimeoClipDocument, ReadsWhatTheDocumentSaysAndDefaultsTheRest)
+{
+    const vimeo::clip_document full = vimeo::read_clip_document(
+        "<xml><video><caption>Clip</caption><duration>125</duration>"
+        "<thumbnail>http://b.vimeocdn.com/ts/t.jpg</thumbnail><width>1280</width>"
+        "<height>720</height><isHD>1</isHD></video><request_signature>abc123</request_signature>"
+        "<request_signature_expires>1300000000</request_signature_expires></xml>");
+    EXPECT_EQ(full.caption, "Clip");
+    EXPECT_EQ(full.seconds, 125);
+    EXPECT_EQ(full.thumbnail, "http://b.vimeocdn.com/ts/t.jpg");
+    EXPECT_EQ(full.width, 1280);
+    EXPECT_EQ(full.height, 720);
+    EXPECT_TRUE(full.is_hd);
+    EXPECT_EQ(full.signature, "abc123");
+    EXPECT_EQ(full.expires, "1300000000");
+
+    const vimeo::clip_document empty = vimeo::read_clip_document("<xml/>");
+    EXPECT_EQ(empty.caption, "Unknown");
+    EXPECT_EQ(empty.seconds, 0);
+    EXPECT_EQ(empty.thumbnail, "");
+    EXPECT_FALSE(empty.is_hd);
+    EXPECT_EQ(empty.signature, "");
+
+    const vimeo::clip_document odd = vimeo::read_clip_document(
+        "<xml><video a=\"x>y\" b = 'p\"q'><caption>caf\xe9</caption><duration>long</duration>"
+        "<width>1280</width><height>tall</height><isHD>0</isHD></video></xml>");
+    EXPECT_EQ(odd.caption, "caf\xef\xbf\xbd"); // a quoted '>' ends no tag; Latin-1 reads as U+FFFD
+    EXPECT_EQ(odd.seconds, 0);
+    EXPECT_EQ(odd.width, 1280);
+    EXPECT_EQ(odd.height, 0);
+    EXPECT_FALSE(odd.is_hd);
+    EXPECT_EQ(vimeo::read_clip_document("<xml><video><width>w</width><height>720</height>"
+                                        "</video></xml>")
+                  .height,
+              0);
+}
+
+TEST(VimeoClipDocument, RefusesDocumentsTheNestingCheckCannotFollow)
+{
+    const std::string deep = repeated("<a>", 600) + repeated("</a>", 600);
+    const struct
+    {
+        const char* name;
+        std::string xml;
+    } refused[] = {
+        {"nested too deeply", "<xml>" + deep + "</xml>"},
+        // A quote in an attribute name would hide the tags up to the next quote from the count
+        // while the reader still builds them.
+        {"quote in an attribute name", "<xml><q x'y=\"z\"/>" + deep + "<p u'v=\"w\"/></xml>"},
+        {"quote after a name without '='", "<xml><q x \"y\"/>" + deep + "<p \"/></xml>"},
+        {"malformed", "<xml><video>"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(vimeo::read_clip_document(c.xml), std::exception);
+    }
+    // Nesting within the limit is read.
+    EXPECT_EQ(vimeo::read_clip_document("<xml>" + repeated("<a>", 100) + repeated("</a>", 100) +
+                                        "<request_signature>s</request_signature></xml>")
+                  .signature,
+              "s");
+}
+
 enum class outcome
 {
     list,
@@ -99,14 +170,6 @@ site_expect::list with(std::function<void(site_expect::list&)> change)
     site_expect::list l = main_list;
     change(l);
     return l;
-}
-
-std::string repeated(const std::string& text, std::size_t times)
-{
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i)
-        out += text;
-    return out;
 }
 
 void only_sd(site_expect::list& l)
