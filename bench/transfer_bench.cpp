@@ -220,20 +220,27 @@ bool report_floor(std::chrono::steady_clock::time_point t0, double c0, long long
     return ok;
 }
 
+// Both floors: the reply head read, the output created and the body bytes that came with the
+// head written.
+bool start_floor(const std::string& url, const std::string& out, fd_guard& sock, fd_guard& file,
+                 long long& length, long long& bytes)
+{
+    std::string first;
+    if (!open_floor(url, sock, first, length))
+        return false;
+    file.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bytes = static_cast<long long>(first.size());
+    return file.fd >= 0 && write_all(file.fd, first.data(), first.size());
+}
+
 int copy_floor(const std::string& url, const std::string& out)
 {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_seconds();
     fd_guard sock, file;
-    std::string first;
     long long length = -1;
     long long bytes = 0;
-    bool ok = open_floor(url, sock, first, length);
-    if (ok) {
-        file.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ok = file.fd >= 0 && write_all(file.fd, first.data(), first.size());
-        bytes = static_cast<long long>(first.size());
-    }
+    bool ok = start_floor(url, out, sock, file, length, bytes);
     std::vector<char> block(floor_block);
     while (ok) {
         // Fills the block as far as the socket allows, as a reader of 1 MiB blocks would.
@@ -260,15 +267,9 @@ int splice_floor(const std::string& url, const std::string& out)
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = cpu_seconds();
     fd_guard sock, file, pipe_r, pipe_w;
-    std::string first;
     long long length = -1;
     long long bytes = 0;
-    bool ok = open_floor(url, sock, first, length);
-    if (ok) {
-        file.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ok = file.fd >= 0 && write_all(file.fd, first.data(), first.size());
-        bytes = static_cast<long long>(first.size());
-    }
+    bool ok = start_floor(url, out, sock, file, length, bytes);
     int fds[2];
     if (ok && ::pipe2(fds, O_CLOEXEC) == 0) {
         pipe_r.fd = fds[0];
