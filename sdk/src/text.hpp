@@ -23,6 +23,13 @@ std::string wide_to_utf8_lenient(const std::wstring& wide);
 // True when the bytes are well-formed UTF-8.
 bool is_utf8(const std::string& text);
 
+// The bytes a "\s" pattern and the C locale's isspace take for white space: blank, tab, line
+// feed, vertical tab, form feed, carriage return. Independent of the process's locale.
+inline bool is_ascii_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 // Narrow file paths are UTF-8 here, so valid UTF-8 is returned unchanged. Anything else is taken
 // to be in the encoding of the user's locale (LC_ALL, LC_CTYPE or LANG) and converted; text that
 // locale rejects, or a locale that is not available, throws std::logic_error.

@@ -1,5 +1,7 @@
 #include "downloader/http_headers.hpp"
 
+#include "text.hpp"
+
 #include <boost/regex.hpp>
 
 #include <algorithm>
@@ -26,12 +28,6 @@ template <typename T> bool to_unsigned(const std::string& s, T& out)
     }
     out = static_cast<T>(value);
     return true;
-}
-
-// White space in a cookie pair: blank, tab, line breaks, vertical tab, form feed.
-bool is_header_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 } // namespace
@@ -81,10 +77,10 @@ std::string make_cookie_header(const header_list& headers)
         // The name loses its leading blanks but keeps at least one character; the value loses
         // its leading blanks only.
         std::size_t name = 0;
-        while (name + 1 < equals && is_header_blank(value[name]))
+        while (name + 1 < equals && is_ascii_space(value[name]))
             ++name;
         std::size_t first = equals + 1;
-        while (first < end && is_header_blank(value[first]))
+        while (first < end && is_ascii_space(value[first]))
             ++first;
         if (!cookie.empty())
             cookie += "; ";

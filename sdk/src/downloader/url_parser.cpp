@@ -2,6 +2,7 @@
 
 #include <boost/algorithm/string/trim.hpp>
 
+#include "text.hpp"
 #include "urdl/url.hpp"
 
 namespace larkspire {
@@ -27,16 +28,11 @@ const site_keyword site_keywords[] = {
     {"metacafe", url_parser::site_metacafe},
 };
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 } // namespace
 
 std::string url_parser::normalize_url(const std::string& url)
 {
-    const std::string text = boost::algorithm::trim_copy_if(url, is_space);
+    const std::string text = boost::algorithm::trim_copy_if(url, is_ascii_space);
     if (text.find("http://") == std::string::npos && text.find("https://") == std::string::npos)
         return "http://" + text;
     return text;

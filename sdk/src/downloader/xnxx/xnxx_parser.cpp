@@ -62,9 +62,6 @@ std::string find_title(const std::string& page)
     // "<title>", blanks, the title, then "-", blanks and "XNXX.COM" just before the next "<"; the
     // title keeps any blanks before the "-". Read with plain scans: as a backtracking pattern a
     // long run of blanks cost time quadratic in its length.
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
     const std::string open = "<title>", site = "XNXX.COM";
     for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
         const std::size_t start = at + open.size();
@@ -75,13 +72,13 @@ std::string find_title(const std::string& page)
             page.compare(end - site.size(), site.size(), site) != 0)
             continue;
         std::size_t dash = end - site.size();
-        while (dash > start && blank(page[dash - 1]))
+        while (dash > start && is_ascii_space(page[dash - 1]))
             --dash;
         if (dash == start || page[dash - 1] != '-')
             continue;
         --dash;
         std::size_t first = start;
-        while (first < dash && blank(page[first]))
+        while (first < dash && is_ascii_space(page[first]))
             ++first;
         return page.substr(first, dash - first);
     }
