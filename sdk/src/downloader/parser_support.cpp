@@ -225,7 +225,8 @@ std::string lenient_utf8(const std::string& text)
 void set_title(media_download_list::Impl& body, const std::string& utf8)
 {
     body.title = utf8_to_wide_lenient(utf8);
-    body.title_utf8 = lenient_utf8(utf8);
+    // The wide form already carries the replacements: no second decoding of a bad title.
+    body.title_utf8 = is_utf8(utf8) ? utf8 : wide_to_utf8(body.title);
 }
 
 void sort_by_quality(std::vector<media_download_item>& items)
