@@ -8,6 +8,7 @@
 #include "downloader/http_downloader_multi.hpp"
 #include "downloader/http_downloader_simple.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/test_names.hpp"
 #include "urdl/read_stream.hpp"
 
 #include <boost/asio/error.hpp>
@@ -160,9 +161,7 @@ TEST_P(RangedTransferHosts, SameRangesConnectionsAndStatesWithOneLookupAtMost)
 INSTANTIATE_TEST_SUITE_P(Hosts, RangedTransferHosts,
                          ::testing::Values(host_case{"Name", "video.test", 1},
                                            host_case{"Numeric", "127.0.0.1", 0}),
-                         [](const ::testing::TestParamInfo<host_case>& info) {
-                             return std::string(info.param.name);
-                         });
+                         testsupport::by_name());
 
 TEST_F(TransferLookup, RedirectToAnotherHostLooksThatHostUpToo)
 {
