@@ -36,6 +36,14 @@ void openSharePage(const QString& host, const QString& path, const QueryItems& i
     QDesktopServices::openUrl(page);
 }
 
+// Controls of both ranges show nothing, and the direction controls reorder what follows them:
+// "clip<U+202E>4pm.exe" is shown as "clipexe.mp4".
+bool isInvisibleControl(ushort u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F ||
+           (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 bool isNonCharacter(uint codePoint)
 {
     return (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) || (codePoint & 0xFFFE) == 0xFFFE;
@@ -179,7 +187,7 @@ QString sanitizeFileName(const QString& name)
         const ushort u = c.unicode();
         // Controls (NUL cuts a path short), lone surrogates and non-characters cannot be
         // stored as the user sees them.
-        if (u < 0x20 || u == 0x7F || c.isSurrogate() || isNonCharacter(u) || blanked.contains(c))
+        if (isInvisibleControl(u) || c.isSurrogate() || isNonCharacter(u) || blanked.contains(c))
             result += QLatin1Char(' ');
         else
             result += c;

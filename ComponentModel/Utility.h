@@ -24,7 +24,8 @@ QString formatDuration(qint64 milliseconds, const QString& format);
 QString formatSize(qint64 bytes, const QString& largestUnit);
 
 // A file name from outside text (a page title): characters that are not allowed or not safe
-// in a file name become blanks, "?" is dropped, blanks and dots are trimmed at both ends, an
+// in a file name, and invisible controls (the C0 and C1 ones and the text-direction ones) become
+// blanks, "?" is dropped, blanks and dots are trimmed at both ends, an
 // empty result becomes "video", and the name is cut to at most 200 UTF-8 bytes.
 QString sanitizeFileName(const QString& name);
 // The absolute path of the sanitised name + extension in dir; when something exists there,

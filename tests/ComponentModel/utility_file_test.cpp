@@ -33,6 +33,28 @@ TEST(UtilitySanitizeFileName, BlanksAndDropsUnsafeCharacters)
         {withChar("a", 0, "b"), QStringLiteral("a b")},
         {QStringLiteral("line\none\ttab\rend"), QStringLiteral("line one tab end")},
         {withChar("del", 0x7f, "ete"), QStringLiteral("del ete")},
+        // C1 controls are as invisible as the C0 ones.
+        {withChar("c1", 0x80, "low"), QStringLiteral("c1 low")},
+        {withChar("next", 0x85, "line"), QStringLiteral("next line")},
+        {withChar("c1", 0x9f, "high"), QStringLiteral("c1 high")},
+        {withChar("no", 0xa0, "break"), withChar("no", 0xa0, "break")},
+        // Direction controls would show the rest of the name reversed, so that "clip<RLO>4pm.exe"
+        // looks like a video.
+        {withChar("clip", 0x202e, "4pm.exe"), QStringLiteral("clip 4pm.exe")},
+        {withChar("", 0x202e, "title"), QStringLiteral("title")},
+        {withChar("arabic", 0x61c, "mark"), QStringLiteral("arabic mark")},
+        {withChar("ltr", 0x200e, "mark"), QStringLiteral("ltr mark")},
+        {withChar("rtl", 0x200f, "mark"), QStringLiteral("rtl mark")},
+        {withChar("embed", 0x202a, "ltr"), QStringLiteral("embed ltr")},
+        {withChar("pop", 0x202c, "dir"), QStringLiteral("pop dir")},
+        {withChar("isolate", 0x2066, "ltr"), QStringLiteral("isolate ltr")},
+        {withChar("pop", 0x2069, "isolate"), QStringLiteral("pop isolate")},
+        // Their neighbours stay: the joiner holds emoji sequences together.
+        {withChar("zero", 0x200d, "joiner"), withChar("zero", 0x200d, "joiner")},
+        {withChar("narrow", 0x202f, "space"), withChar("narrow", 0x202f, "space")},
+        {withChar("word", 0x2060, "joiner"), withChar("word", 0x2060, "joiner")},
+        {QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d clip"),
+         QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d clip")},
         {withChar("non", 0xfffe, "char"), QStringLiteral("non char")},
         {withChar("non", 0xfdd0, "char"), QStringLiteral("non char")},
         {withChar("lone", 0xd800, "high"), QStringLiteral("lone high")},
