@@ -51,6 +51,11 @@ void ButtonActionBinding::buttonClicked(bool checked)
     // the button: one click, one change.
     if (!action_->isCheckable() || action_->isChecked() != checked)
         action_->activate(QAction::Trigger);
+    // The action may refuse the change (the checked action of an exclusive group stays
+    // checked) and then says nothing: the button, already toggled by the click, follows it.
+    // A handler of triggered() may have destroyed either of them, which resets this binding.
+    if (button_ && action_ && button_->isChecked() != action_->isChecked())
+        button_->setChecked(action_->isChecked());
 }
 
 void ButtonActionBinding::reset()

@@ -1,6 +1,7 @@
 #include "Bindings/ButtonActionBinding.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
@@ -114,6 +115,40 @@ TEST_F(ButtonActionBindingTest, CheckableActionChangesOncePerClick)
     ASSERT_EQ(triggered.count(), 3);
     EXPECT_TRUE(triggered.at(0).at(0).toBool());
     EXPECT_FALSE(triggered.at(1).at(0).toBool());
+}
+
+// The checked action of an exclusive group stays checked when triggered again; its button,
+// which a click has just unchecked, must show that.
+TEST_F(ButtonActionBindingTest, ButtonsOfAnExclusiveGroupMirrorTheirActions)
+{
+    QActionGroup group(&window);
+    group.setExclusive(true);
+    QAction* actions[] = {action, new QAction(QStringLiteral("other"), &window)};
+    QPushButton* buttons[] = {button, new QPushButton(&window)};
+    std::unique_ptr<ButtonActionBinding> bindings[2];
+    for (int i = 0; i < 2; ++i) {
+        actions[i]->setCheckable(true);
+        group.addAction(actions[i]);
+        bindings[i] = std::make_unique<ButtonActionBinding>(buttons[i], actions[i]);
+    }
+    actions[0]->setChecked(true);
+    QSignalSpy triggered(actions[1], &QAction::triggered);
+
+    const struct
+    {
+        int clicked;
+        int checked;
+    } steps[] = {{1, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "click " << step.clicked);
+        buttons[step.clicked]->click();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(actions[i]->isChecked(), i == step.checked) << "action " << i;
+            EXPECT_EQ(buttons[i]->isChecked(), actions[i]->isChecked()) << "button " << i;
+        }
+    }
+    // Every click of its button triggered the action, the click on the checked one included.
+    EXPECT_EQ(triggered.count(), 3);
 }
 
 TEST_F(ButtonActionBindingTest, DeletingTheActionUnbindsTheButton)
