@@ -1,10 +1,12 @@
 #include "ComponentModel/InstanceMailbox.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QThread>
@@ -100,6 +102,26 @@ QString InstanceMailbox::mailboxLockPath() const
     return QDir(folder_).filePath(stem_ + QStringLiteral(".mailbox"));
 }
 
+QString InstanceMailbox::noSegmentNotePath() const
+{
+    return QDir(folder_).filePath(stem_ + QStringLiteral(".nosegment"));
+}
+
+bool InstanceMailbox::holderHasNoSegment() const
+{
+    QFile note(noSegmentNotePath());
+    if (!note.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 notedPid = note.read(32).trimmed().toLongLong(&ok);
+    // A note left by a crashed first instance names another process than the lock's holder.
+    qint64 holderPid = 0;
+    QString host;
+    QString application;
+    return ok && notedPid > 0 && lockFile_ &&
+           lockFile_->getLockInfo(&holderPid, &host, &application) && holderPid == notedPid;
+}
+
 bool InstanceMailbox::isAttached() const
 {
     return memory_ && memory_->isAttached();
@@ -125,7 +147,14 @@ InstanceMailbox::Role InstanceMailbox::open(int attachWaitMs)
     lockFile_->setStaleLockTime(0);
     if (lockFile_->tryLock(0)) {
         role_ = Role::First;
-        createSegment();
+        QFile::remove(noSegmentNotePath()); // left by a crash
+        if (!createSegment()) {
+            QSaveFile note(noSegmentNotePath());
+            if (note.open(QIODevice::WriteOnly)) {
+                note.write(QByteArray::number(QCoreApplication::applicationPid()));
+                notedNoSegment_ = note.commit();
+            }
+        }
         return role_;
     }
     if (lockFile_->error() != QLockFile::LockFailedError) {
@@ -136,7 +165,7 @@ InstanceMailbox::Role InstanceMailbox::open(int attachWaitMs)
     role_ = Role::Second;
     // The first instance may have its lock but not yet its segment when both start together.
     QDeadlineTimer deadline(std::max(0, attachWaitMs));
-    while (!attachSegment() && !deadline.hasExpired())
+    while (!attachSegment() && !holderHasNoSegment() && !deadline.hasExpired())
         QThread::msleep(20);
     return role_;
 }
@@ -193,6 +222,9 @@ void InstanceMailbox::close()
 {
     // Detaching last removes the segment and its key file.
     memory_.reset();
+    if (notedNoSegment_)
+        QFile::remove(noSegmentNotePath());
+    notedNoSegment_ = false;
     if (lockFile_)
         lockFile_->unlock();
     lockFile_.reset();

@@ -16,7 +16,9 @@ namespace ComponentModel {
 // in the same folder: byte 0 is "0" while no message waits and any other byte (a sender writes
 // "1") when one does, followed by the message in UTF-8 and a zero byte. Every copy is limited to
 // the size the segment reports, and every read and write holds a file lock beside the key,
-// which the system releases when its holder dies.
+// which the system releases when its holder dies. A first instance that could not make its
+// segment leaves a note with its process id beside the lock, so that later starts give up at
+// once instead of waiting for a segment that never comes.
 class InstanceMailbox
 {
 public:
@@ -39,7 +41,8 @@ public:
 
     // Takes the lock or finds its holder; the first creates the segment (removing one left by a
     // crash), a later one attaches to it, waiting at most attachWaitMs for a first instance
-    // that has the lock but not yet its segment. Only the first call does anything.
+    // that has the lock but not yet its segment, and not at all once the holder has noted that
+    // it has none. Only the first call does anything.
     Role open(int attachWaitMs = 2000);
     // Detaches from the segment and releases the lock.
     void close();
@@ -68,11 +71,15 @@ private:
     bool createSegment();
     bool attachSegment();
     QString mailboxLockPath() const;
+    QString noSegmentNotePath() const;
+    // Whether the holder of the lock has noted that it runs without a segment.
+    bool holderHasNoSegment() const;
 
     QString stem_;
     QString folder_;
     Role role_ = Role::Unguarded;
     bool opened_ = false;
+    bool notedNoSegment_ = false;
     std::unique_ptr<QLockFile> lockFile_;
     std::unique_ptr<QSharedMemory> memory_;
 };

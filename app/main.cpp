@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -35,8 +36,13 @@ int main(int argc, char** argv)
     // application object: whoever holds it is the first instance.
     ComponentModel::SingleApplication app(argc, argv, Config::applicationName);
     if (app.isRunning()) {
-        app.sendMessage(QStringLiteral("show"));
-        return 0;
+        if (app.sendMessage(QStringLiteral("show")))
+            return 0;
+        // The running instance has no mailbox: without a word the user would be left with no
+        // window and no reason.
+        std::fprintf(stderr, "%s is already running but did not answer\n",
+                     Config::applicationName.toUtf8().constData());
+        return 1;
     }
 
     // Qt finds its plugins itself; a program folder that the user can write to must not add any.

@@ -1,6 +1,7 @@
 #include "ComponentModel/InstanceMailbox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QSharedMemory>
@@ -229,6 +230,40 @@ TEST_F(InstanceMailboxTest, LockHeldWithoutAMailboxReportsTheMessageUndelivered)
     ASSERT_EQ(later->open(0), Role::Second);
     EXPECT_FALSE(later->isAttached());
     EXPECT_FALSE(later->send(QStringLiteral("show")));
+}
+
+// A dangling link at the key path: the key file cannot be made, so neither can the segment.
+TEST_F(InstanceMailboxTest, FirstWithoutASegmentLetsLaterStartsGiveUpAtOnce)
+{
+    InstanceMailbox* first = mailbox();
+    const QString blockedKey = first->nativeKey();
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("missing")), blockedKey));
+    ASSERT_EQ(first->open(), Role::First);
+    ASSERT_FALSE(first->isAttached());
+
+    // Far longer than the check below allows: a later start must learn that no segment is
+    // coming instead of waiting for it.
+    InstanceMailbox* later = mailbox();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_EQ(later->open(60000), Role::Second);
+    EXPECT_LT(elapsed.elapsed(), 20000);
+    EXPECT_FALSE(later->isAttached());
+    EXPECT_FALSE(later->send(QStringLiteral("show")));
+
+    // Once the key path is usable again, the next first instance has its mailbox.
+    first->close();
+    later->close();
+    ASSERT_TRUE(QFile::remove(blockedKey));
+    InstanceMailbox* next = mailbox();
+    ASSERT_EQ(next->open(), Role::First);
+    ASSERT_TRUE(next->isAttached());
+    InstanceMailbox* reaching = mailbox();
+    ASSERT_EQ(reaching->open(), Role::Second);
+    ASSERT_TRUE(reaching->send(QStringLiteral("show")));
+    QString message;
+    ASSERT_TRUE(next->take(&message));
+    EXPECT_EQ(message, QStringLiteral("show"));
 }
 
 TEST_F(InstanceMailboxTest, SegmentStillHeldByAnotherProcessIsReused)

@@ -2,7 +2,11 @@
 // crash of the first leaves nothing that stops the next start. All processes share the test's
 // private runtime folder through the environment.
 
+#include "ComponentModel/InstanceMailbox.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUuid>
@@ -121,4 +125,21 @@ TEST_F(SingleApplicationProcessTest, SimultaneousStartsMakeExactlyOneFirst)
     EXPECT_EQ(seconds, count - 1);
     EXPECT_TRUE(nextLine(first).startsWith(QStringLiteral("message show ")));
     EXPECT_EQ(exitCode(first), 0);
+}
+
+TEST_F(SingleApplicationProcessTest, SecondStartReportsAFirstThatHasNoMailbox)
+{
+    // A dangling link at the key path in the shared runtime folder: the first instance cannot
+    // make its segment and runs unguarded.
+    const QString keyPath = ComponentModel::InstanceMailbox(key).nativeKey();
+    ASSERT_TRUE(QFile::link(keyPath + QStringLiteral(".missing"), keyPath));
+
+    QProcess* first = start(QStringLiteral("unused"));
+    ASSERT_EQ(nextLine(first), QStringLiteral("first unsent"));
+
+    QProcess* second = start(QStringLiteral("show"));
+    EXPECT_EQ(nextLine(second), QStringLiteral("second unsent"));
+    EXPECT_EQ(exitCode(second), 3);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    QFile::remove(keyPath);
 }

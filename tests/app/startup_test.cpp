@@ -2,10 +2,16 @@
 #include "Startup.h"
 #include "TerminationSignals.h"
 
+#include "ComponentModel/InstanceMailbox.h"
+#include "support/fake_http_server.hpp"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -114,5 +120,84 @@ TEST(TerminationSignals, SigtermArrivesOnTheEventLoop)
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     EXPECT_EQ(spy.takeFirst().at(0).toInt(), SIGINT);
 }
+
+#ifdef BRINDLE_PROGRAM
+
+// The built program, started in this test's private folders. Its feeds and reports go to the
+// isolated runner's loopback, where nothing answers.
+class StartupProgramRealHost : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (QProcess* process : {&first, &second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    static void start(QProcess& process)
+    {
+        // A sanitizer build checks the program for memory errors, not for what Qt keeps until
+        // the process ends.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(BRINDLE_PROGRAM), QStringList());
+    }
+
+    // Reads the standard error stream until a line equal to text, or until the process ends
+    // or the limit passes. What was read stays in errorText.
+    bool waitForErrorLine(QProcess& process, const QString& text, int limitMs = 20000)
+    {
+        QDeadlineTimer deadline(limitMs);
+        while (!deadline.hasExpired()) {
+            errorText += QString::fromUtf8(process.readAllStandardError());
+            if (errorText.split(QLatin1Char('\n')).contains(text))
+                return true;
+            if (process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    QProcess first;
+    QProcess second;
+    QString errorText;
+};
+
+TEST_F(StartupProgramRealHost, SecondStartThatReachesNobodySaysSoAndFails)
+{
+    ASSERT_TRUE(testsupport::in_isolated_runner()) << "run through tests/support/isolated-run";
+    // A dangling link where the single-instance segment's key file belongs: the first start
+    // cannot make its segment and runs without one.
+    const QString keyPath = ComponentModel::InstanceMailbox(Config::applicationName).nativeKey();
+    ASSERT_TRUE(QFile::link(keyPath + QStringLiteral(".missing"), keyPath));
+
+    start(first);
+    ASSERT_TRUE(waitForErrorLine(first, QStringLiteral("Unable to create single instance.")))
+        << qPrintable(errorText);
+
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    const QString secondErrors = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(
+        secondErrors.split(QLatin1Char('\n'))
+            .contains(QStringLiteral("Brindle Clipper is already running but did not answer")))
+        << qPrintable(secondErrors);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(20000));
+    QFile::remove(keyPath);
+}
+
+#endif
 
 } // namespace
