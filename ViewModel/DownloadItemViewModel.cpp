@@ -412,9 +412,15 @@ void DownloadItemViewModel::onInitializeResult(int result)
         return;
     }
     targetPath_ = filePath_;
-    downloader_ = DownloadEngine::makeDownloader(item.url, item.info, targetPath_.toStdWString(),
-                                                 DownloadStateFunctor(guard_),
-                                                 DownloadProgressFunctor(guard_));
+    try {
+        downloader_ = DownloadEngine::makeDownloader(
+            item.url, item.info, targetPath_.toStdWString(), DownloadStateFunctor(guard_),
+            DownloadProgressFunctor(guard_));
+    } catch (...) {
+        // No transfer will ever open the reserved file.
+        release_output_file(targetPath_.toStdWString());
+        throw;
+    }
 
     delete progressMeter_;
     progressMeter_ = new ComponentModel::Progress(0, size_, 2000, 100000);

@@ -43,15 +43,24 @@ class file_sink
 {
 public:
     explicit file_sink(std::wstring path) : path_(std::move(path)) {}
-    file_sink(file_sink&& other) noexcept : path_(std::move(other.path_)), file_(other.file_)
+    file_sink(file_sink&& other) noexcept
+        : path_(std::move(other.path_)), file_(other.file_), tried_(other.tried_)
     {
         other.file_ = nullptr;
+        other.tried_ = true;
     }
     file_sink& operator=(file_sink&&) = delete;
-    ~file_sink() { close(); }
+    ~file_sink()
+    {
+        close();
+        // A transfer that ended before its reply will not use a name reserved for it.
+        if (!tried_)
+            release_output_file(path_);
+    }
 
     bool open()
     {
+        tried_ = true;
         file_ = open_output_file(path_);
         return file_ != nullptr;
     }
@@ -69,6 +78,7 @@ public:
 private:
     std::wstring path_;
     std::FILE* file_ = nullptr;
+    bool tried_ = false;
 };
 
 // The output of the stream variant: the caller's stream.
