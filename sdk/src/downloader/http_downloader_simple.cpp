@@ -116,9 +116,12 @@ public:
     {
         const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
         auto worker = std::make_shared<whole_body_worker<Sink>>(
-            *this, io_, std::move(sink), std::move(state), std::move(progress));
+            *this, *io_, std::move(sink), std::move(state), std::move(progress));
         worker_ = worker;
         worker->start(parsed, cookie_);
+        // From here only its handlers hold the worker: the thread tears the io_context down
+        // once they are done, and the worker must be gone by then.
+        worker.reset();
         // Started after the open was queued: with no work the thread would end at once.
         thread_ = std::thread([this]() { run(); });
     }
@@ -161,10 +164,13 @@ public:
             request_ = request_cancel;
         }
         wake_.notify_all();
-        asio::post(io_, [worker = worker_]() {
-            if (auto w = worker.lock())
-                w->abort();
-        });
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        if (io_) {
+            asio::post(*io_, [worker = worker_]() {
+                if (auto w = worker.lock())
+                    w->abort();
+            });
+        }
         return true;
     }
 
@@ -175,15 +181,26 @@ private:
     {
         for (;;) {
             try {
-                io_.run();
-                return;
+                io_->run();
+                break;
             } catch (...) {
                 // Handlers end their transfer on an exception themselves; keep serving.
             }
         }
+        // The last handler has run and the worker is gone. The io_context goes now, on this
+        // thread, and with it the helper thread of its host lookups: an ended transfer holds no
+        // thread however long its row stays.
+        std::unique_ptr<asio::io_context> ended;
+        {
+            std::lock_guard<std::mutex> lock(io_mutex_);
+            ended = std::move(io_);
+        }
+        ended.reset();
     }
 
-    asio::io_context io_;
+    // Until the transfer's thread has ended; guarded by io_mutex_ against a late cancel.
+    std::unique_ptr<asio::io_context> io_ = std::make_unique<asio::io_context>();
+    std::mutex io_mutex_;
     std::string url_;
     std::string cookie_;
     std::weak_ptr<whole_body_worker<Sink>> worker_;
