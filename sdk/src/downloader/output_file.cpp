@@ -156,14 +156,18 @@ std::FILE* open_output_file(const std::wstring& path)
     return f;
 }
 
-void release_output_file(const std::wstring& path)
+void release_output_file(const std::wstring& path) noexcept
 {
-    std::string narrow;
-    if (!to_path(path, narrow))
-        return;
-    reservations& r = reservations::instance();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.files.erase(narrow);
+    // Called from destructors: a failure here only leaves one entry behind.
+    try {
+        std::string narrow;
+        if (!to_path(path, narrow))
+            return;
+        reservations& r = reservations::instance();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.files.erase(narrow);
+    } catch (...) {
+    }
 }
 
 } // namespace downloader

@@ -22,7 +22,7 @@ int reserve_output_file(const std::wstring& path);
 std::FILE* open_output_file(const std::wstring& path);
 
 // Forgets a reservation that no transfer will use (its job ended or went before opening it).
-void release_output_file(const std::wstring& path);
+void release_output_file(const std::wstring& path) noexcept;
 
 } // namespace downloader
 } // namespace larkspire
