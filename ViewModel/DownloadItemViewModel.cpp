@@ -12,6 +12,8 @@
 #include "ViewModel/InitializeResultFunctor.h"
 #include "ViewModel/ParseResultFunctor.h"
 
+#include "downloader/output_file.hpp"
+
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -28,8 +30,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ViewModel {
 
@@ -50,21 +50,6 @@ void registerTypesOnce()
         return true;
     }();
     Q_UNUSED(done);
-}
-
-// Creates the file only when nothing at all (no file, folder or link) is there: an existing
-// file is never truncated and a planted link never followed. The bytes are UTF-8, exactly as
-// the download engine turns the same path into bytes when it opens the file. Returns 0 or errno.
-int createExclusively(const QString& path)
-{
-    const QByteArray bytes = path.toUtf8();
-    if (bytes.contains('\0'))
-        return EINVAL;
-    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
 }
 
 } // namespace
@@ -385,14 +370,14 @@ bool DownloadItemViewModel::reserveOutputFile(const QString& title, const QStrin
     if (!QDir().mkpath(folder))
         return false;
     QString path = uniqueFilePath(folder, title, extension);
-    int error = createExclusively(path);
+    int error = reserve_output_file(path.toStdWString());
     if (error == EEXIST) {
         // Taken since it was looked at (or every number is taken): try the numbers in turn.
         const QString name = sanitizeFileName(title);
         const QDir dir(folder);
         for (int n = 2; n <= 9999 && error == EEXIST; ++n) {
             path = dir.absoluteFilePath(name + QStringLiteral(" (%1)").arg(n) + extension);
-            error = createExclusively(path);
+            error = reserve_output_file(path.toStdWString());
         }
     }
     if (error != 0)
@@ -427,9 +412,15 @@ void DownloadItemViewModel::onInitializeResult(int result)
         return;
     }
     targetPath_ = filePath_;
-    downloader_ = DownloadEngine::makeDownloader(item.url, item.info, targetPath_.toStdWString(),
-                                                 DownloadStateFunctor(guard_),
-                                                 DownloadProgressFunctor(guard_));
+    try {
+        downloader_ = DownloadEngine::makeDownloader(
+            item.url, item.info, targetPath_.toStdWString(), DownloadStateFunctor(guard_),
+            DownloadProgressFunctor(guard_));
+    } catch (...) {
+        // No transfer will ever open the reserved file.
+        release_output_file(targetPath_.toStdWString());
+        throw;
+    }
 
     delete progressMeter_;
     progressMeter_ = new ComponentModel::Progress(0, size_, 2000, 100000);

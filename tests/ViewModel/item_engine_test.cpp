@@ -8,6 +8,7 @@
 
 #include "../sdk/downloader/fake_site.hpp"
 #include "../sdk/downloader/metacafe/site_expect.hpp"
+#include "downloader/http_downloader.hpp"
 #include "downloader/text_codec.hpp"
 #include "support/fake_http_server.hpp"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -129,6 +132,41 @@ TEST_F(ItemEngineTest, AFailingServerEndsInErrorAndLeavesThePartialFile)
     QTRY_COMPARE_WITH_TIMEOUT(item->state(), State::Error, 10000);
     EXPECT_EQ(readAll(item->filePath()), QByteArray(3000, 'p'));
     EXPECT_EQ(item->title(), QStringLiteral("clip"));
+}
+
+// The reserved file is replaced by a link while the download waits for a free slot: the link's
+// target stays as it was and the row ends in Error, not Done.
+TEST_F(ItemEngineTest, AReservedFileReplacedByALinkWhileWaitingIsLeftAloneAndEndsInError)
+{
+    fake_http_server server;
+    server.on("/held", {stall()});
+    server.on("/v.mp4", {serve_ranged(randomBody(20000, 5))});
+    std::vector<std::unique_ptr<larkspire::downloader::http_downloader>> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(std::make_unique<larkspire::downloader::http_downloader>(
+            server.url("/held"), "", folder.filePath(QStringLiteral("held%1").arg(i)).toStdString(),
+            nullptr, nullptr));
+    ASSERT_TRUE(server.wait_for_requests(3, 10000ms));
+    auto item = start(itemtest::makeEntry({{4, 3, 20000, server.url("/v.mp4")}}));
+    ASSERT_EQ(item->state(), State::Initialized);
+    const QByteArray path = QFile::encodeName(item->filePath());
+    const QString letter = folder.filePath(QStringLiteral("letter.txt"));
+    {
+        QFile f(letter);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own letter");
+    }
+    ASSERT_EQ(::unlink(path.constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(letter).constData(), path.constData()), 0);
+
+    held.front().reset(); // a slot frees up: the waiting download starts
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return item->state() == State::Error || item->state() == State::Done; }, 10000));
+    EXPECT_EQ(item->state(), State::Error);
+    held.clear();
+    EXPECT_TRUE(readAll(letter) == QByteArray("the user's own letter"))
+        << "the link's target was written";
+    EXPECT_TRUE(QFileInfo(item->filePath()).isSymLink());
 }
 
 // Run in a child process under a given locale: downloads under a non-ASCII title.

@@ -4,6 +4,7 @@
 #include "downloader/http_downloader_multi.hpp"
 #include "downloader/http_downloader_queue.hpp"
 #include "downloader/http_downloader_simple.hpp"
+#include "downloader/output_file.hpp"
 #include "text.hpp"
 
 #include <atomic>
@@ -14,9 +15,11 @@ namespace downloader {
 class http_downloader::Impl : private impl_base
 {
 public:
-    // A queued job; it may already be running when the constructor returns.
-    Impl(http_downloader_queue& queue, instance_factory create, state_callback state)
-        : state_(std::move(state))
+    // A queued job; it may already be running when the constructor returns. `utf8_path` names
+    // its output file, if it has one.
+    Impl(http_downloader_queue& queue, instance_factory create, state_callback state,
+         std::string utf8_path = std::string())
+        : state_(std::move(state)), path_(std::move(utf8_path))
     {
         download_trace("http_downloader::Impl::Impl");
         cancel_ = queue.add(
@@ -41,8 +44,11 @@ public:
                 // Removed within the same hold of the mutex, so the job cannot start between
                 // the look and the removal.
                 download_trace("do onCancelElement");
-                cancel_.call_locked();
+                const bool never_started = cancel_.call_locked();
                 lock.unlock();
+                // No transfer will open a file reserved for this job.
+                if (never_started && !path_.empty())
+                    release_reservation();
                 download_trace("http_downloader::Impl::~Impl finish");
                 return;
             }
@@ -81,10 +87,19 @@ public:
     }
 
 private:
+    void release_reservation() noexcept
+    {
+        try {
+            release_output_file(utf8_to_wide(path_));
+        } catch (...) {
+        }
+    }
+
     std::unique_ptr<http_downloader_instance> instance_;
     std::atomic<http_downloader_instance*> running_{nullptr};
     state_callback state_;
     http_downloader_queue::cancel_handle cancel_;
+    std::string path_;
 };
 
 namespace {
@@ -117,7 +132,7 @@ http_downloader::http_downloader(const std::string& url, const std::string& cook
     : impl_(std::make_unique<Impl>(
           http_downloader_queue::instance(),
           whole_file_factory(url, cookie, local_to_utf8(path), std::move(progress)),
-          std::move(state)))
+          std::move(state), local_to_utf8(path)))
 {
 }
 
@@ -127,7 +142,7 @@ http_downloader::http_downloader(const std::string& url, const std::string& cook
     : impl_(std::make_unique<Impl>(
           http_downloader_queue::instance(),
           whole_file_factory(url, cookie, wide_to_utf8(path), std::move(progress)),
-          std::move(state)))
+          std::move(state), wide_to_utf8(path)))
 {
 }
 
@@ -137,7 +152,7 @@ http_downloader::http_downloader(const std::string& url, const std::string& cook
     : impl_(std::make_unique<Impl>(
           http_downloader_queue::instance(),
           ranged_factory(url, cookie, local_to_utf8(path), std::move(progress), chunk),
-          std::move(state)))
+          std::move(state), local_to_utf8(path)))
 {
 }
 
@@ -147,7 +162,7 @@ http_downloader::http_downloader(const std::string& url, const std::string& cook
     : impl_(std::make_unique<Impl>(
           http_downloader_queue::instance(),
           ranged_factory(url, cookie, wide_to_utf8(path), std::move(progress), chunk),
-          std::move(state)))
+          std::move(state), wide_to_utf8(path)))
 {
 }
 

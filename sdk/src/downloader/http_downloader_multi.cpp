@@ -169,25 +169,29 @@ class downloader_instance_multi : public std::enable_shared_from_this<downloader
 public:
     downloader_instance_multi(std::shared_ptr<asio::io_context> io, http_downloader_multi& owner,
                               http_downloader::state_callback state, progress_callback progress,
-                              std::shared_ptr<worker_gone> gone)
+                              std::shared_ptr<worker_gone> gone, std::wstring path)
         : gone_(std::move(gone)), io_(std::move(io)), stream_(*io_), timer_(*io_), owner_(owner),
-          reporter_(std::move(state), std::move(progress))
+          reporter_(std::move(state), std::move(progress)), path_(std::move(path))
     {
         stream_.set_receive_buffer_size(receive_buffer);
     }
 
-    ~downloader_instance_multi() { close_file(); }
+    ~downloader_instance_multi()
+    {
+        close_file();
+        // A transfer that ended before its first range will not use a name reserved for it.
+        if (need_open_)
+            release_output_file(path_);
+    }
 
     downloader_instance_multi(const downloader_instance_multi&) = delete;
     downloader_instance_multi& operator=(const downloader_instance_multi&) = delete;
 
     void start_request(const urdl::url& u, const std::string& cookie, std::int64_t from,
-                       std::int64_t to, const std::wstring& path)
+                       std::int64_t to)
     {
         url_ = u;
         cookie_ = cookie;
-        if (!path.empty())
-            path_ = path;
         stream_.set_option(urdl::http::user_agent(default_user_agent));
         urdl::http::additional_headers::header_list headers;
         if (!cookie_.empty())
@@ -254,10 +258,10 @@ private:
             }
 
             if (need_open_) {
+                need_open_ = false;
                 file_ = open_output_file(path_);
                 if (!file_)
                     return finish(http_downloader::failed);
-                need_open_ = false;
             }
             {
                 std::lock_guard<std::mutex> lock(owner_.mutex_);
@@ -321,7 +325,7 @@ private:
         if (close_ec)
             return finish(http_downloader::failed);
         const std::int64_t from = static_cast<std::int64_t>(count_);
-        start_request(url_, cookie_, from, from + owner_.chunk_, std::wstring());
+        start_request(url_, cookie_, from, from + owner_.chunk_);
     }
 
     // False when the transfer paused or ended here.
@@ -402,8 +406,8 @@ private:
     http_downloader_multi& owner_;
     download_state_reporter reporter_;
     std::uint64_t count_ = 0;
-    bool need_open_ = true;
     std::wstring path_;
+    bool need_open_ = true;
     std::FILE* file_ = nullptr;
     std::array<char, buffer_size> buffer_;
     urdl::url url_;
@@ -424,14 +428,16 @@ http_downloader_multi::http_downloader_multi(const std::string& url, const std::
     : url_(url), cookie_(cookie), path_(utf8_to_wide(path)), chunk_(chunk),
       io_(io_service_provider::instance().get_io_service())
 {
-    const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
+    // Made before the address is parsed: a malformed one then also gives back the reservation
+    // of the output name, as the worker goes.
     auto worker = std::make_shared<downloader_instance_multi>(io_, *this, std::move(state),
-                                                              std::move(progress), gone_);
+                                                              std::move(progress), gone_, path_);
+    const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
     worker_ = worker;
     // The first request is made on the shared thread, which owns the worker's stream; the
     // posted handler holds the worker until its own handlers do.
-    asio::post(*io_, [worker, parsed, cookie = cookie_, path = path_, chunk]() {
-        worker->start_request(parsed, cookie, 0, chunk, path);
+    asio::post(*io_, [worker, parsed, cookie = cookie_, chunk]() {
+        worker->start_request(parsed, cookie, 0, chunk);
     });
 }
 

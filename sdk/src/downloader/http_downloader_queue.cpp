@@ -13,12 +13,12 @@ void http_downloader_queue::cancel_handle::operator()() const
         queue_->OnCancelElement(id_);
 }
 
-void http_downloader_queue::cancel_handle::call_locked() const
+bool http_downloader_queue::cancel_handle::call_locked() const
 {
     if (!queue_)
-        return;
+        return false;
     download_trace("http_downloader_queue::OnCancelElement");
-    queue_->cancel_element_locked(id_);
+    return queue_->cancel_element_locked(id_);
 }
 
 http_downloader_queue& http_downloader_queue::instance()
@@ -121,17 +121,18 @@ void http_downloader_queue::OnCancelElement(std::uint32_t id)
     cancel_element_locked(id);
 }
 
-void http_downloader_queue::cancel_element_locked(std::uint32_t id)
+bool http_downloader_queue::cancel_element_locked(std::uint32_t id)
 {
     download_trace("http_downloader_queue::OnCancelElement: enter");
     for (auto it = elements_.begin(); it != elements_.end(); ++it) {
         if (it->id == id) {
             download_trace("http_downloader_queue::OnCancelElement: found: ", id);
             elements_.erase(it);
-            return;
+            return true;
         }
     }
     download_trace("http_downloader_queue::OnCancelElement finish");
+    return false;
 }
 
 void http_downloader_queue::shutdown()

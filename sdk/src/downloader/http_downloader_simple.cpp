@@ -43,15 +43,24 @@ class file_sink
 {
 public:
     explicit file_sink(std::wstring path) : path_(std::move(path)) {}
-    file_sink(file_sink&& other) noexcept : path_(std::move(other.path_)), file_(other.file_)
+    file_sink(file_sink&& other) noexcept
+        : path_(std::move(other.path_)), file_(other.file_), tried_(other.tried_)
     {
         other.file_ = nullptr;
+        other.tried_ = true;
     }
     file_sink& operator=(file_sink&&) = delete;
-    ~file_sink() { close(); }
+    ~file_sink()
+    {
+        close();
+        // A transfer that ended before its reply will not use a name reserved for it.
+        if (!tried_)
+            release_output_file(path_);
+    }
 
     bool open()
     {
+        tried_ = true;
         file_ = open_output_file(path_);
         return file_ != nullptr;
     }
@@ -69,6 +78,7 @@ public:
 private:
     std::wstring path_;
     std::FILE* file_ = nullptr;
+    bool tried_ = false;
 };
 
 // The output of the stream variant: the caller's stream.
@@ -106,9 +116,12 @@ public:
     {
         const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
         auto worker = std::make_shared<whole_body_worker<Sink>>(
-            *this, io_, std::move(sink), std::move(state), std::move(progress));
+            *this, *io_, std::move(sink), std::move(state), std::move(progress));
         worker_ = worker;
         worker->start(parsed, cookie_);
+        // From here only its handlers hold the worker: the thread tears the io_context down
+        // once they are done, and the worker must be gone by then.
+        worker.reset();
         // Started after the open was queued: with no work the thread would end at once.
         thread_ = std::thread([this]() { run(); });
     }
@@ -151,10 +164,13 @@ public:
             request_ = request_cancel;
         }
         wake_.notify_all();
-        asio::post(io_, [worker = worker_]() {
-            if (auto w = worker.lock())
-                w->abort();
-        });
+        std::lock_guard<std::mutex> lock(io_mutex_);
+        if (io_) {
+            asio::post(*io_, [worker = worker_]() {
+                if (auto w = worker.lock())
+                    w->abort();
+            });
+        }
         return true;
     }
 
@@ -165,15 +181,26 @@ private:
     {
         for (;;) {
             try {
-                io_.run();
-                return;
+                io_->run();
+                break;
             } catch (...) {
                 // Handlers end their transfer on an exception themselves; keep serving.
             }
         }
+        // The last handler has run and the worker is gone. The io_context goes now, on this
+        // thread, and with it the helper thread of its host lookups: an ended transfer holds no
+        // thread however long its row stays.
+        std::unique_ptr<asio::io_context> ended;
+        {
+            std::lock_guard<std::mutex> lock(io_mutex_);
+            ended = std::move(io_);
+        }
+        ended.reset();
     }
 
-    asio::io_context io_;
+    // Until the transfer's thread has ended; guarded by io_mutex_ against a late cancel.
+    std::unique_ptr<asio::io_context> io_ = std::make_unique<asio::io_context>();
+    std::mutex io_mutex_;
     std::string url_;
     std::string cookie_;
     std::weak_ptr<whole_body_worker<Sink>> worker_;

@@ -1,0 +1,194 @@
+// The real program's downloads and the files and threads they leave: a download that waits for a
+// free slot writes only into the file reserved for it, and finished downloads hold no thread
+// while their rows stay in the list.
+
+#include "program_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace e2e_program;
+
+const char metacafe_page[] = "http://www.metacafe.com/watch/123/clip/";
+const char metacafe_streams[] = "stream1.example-cdn.test";
+const char metacafe_stream[] = "/mc/123hd.mp4";
+
+std::size_t threads_of(pid_t pid)
+{
+    std::size_t n = 0;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] != '.')
+                ++n;
+        }
+        ::closedir(d);
+    }
+    return n;
+}
+
+template <typename F> bool wait_until(F f, milliseconds limit = download_limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!f()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+class ProgramTransfers : public ProgramRealHost
+{
+protected:
+    // The files of the videos folder that hold exactly `content`.
+    std::vector<std::string> files_holding(const std::string& content) const
+    {
+        std::vector<std::string> names;
+        for (const auto& name : files_in(videos_)) {
+            if (read_file(videos_ + "/" + name) == content)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    std::size_t stream_gets(site& s) const
+    {
+        std::size_t n = 0;
+        for (const auto& r : s.requests_to(metacafe_streams, metacafe_stream))
+            n += r.method == "GET";
+        return n;
+    }
+};
+
+// Three downloads hold every slot; the fourth waits with its empty file reserved, which is
+// replaced by a link to another file of the user. When its turn comes the link's target stays
+// as it was and the download is not remembered as finished.
+TEST_F(ProgramTransfers, AWaitingDownloadWritesOnlyIntoItsReservedFile)
+{
+    const std::string content = body(60000, 31);
+    const std::string letter = home_ + "/letter.txt";
+    const std::string precious = "the user's own letter\n";
+    write_file(letter, precious);
+    site s(fixtures + "/metacafe/fixtures");
+    serve_metacafe(s, content);
+    serve_maker(s);
+    // The first three bodies stop after 1000 bytes until the gate opens.
+    auto gate_open = std::make_shared<gate>();
+    auto gets = std::make_shared<std::atomic<int>>(0);
+    s.server().on_host(
+        metacafe_streams, metacafe_stream,
+        [content, gate_open, gets](const recorded_request& r) -> script {
+            if (r.method != "GET" || ++*gets > 3)
+                return {serve_ranged(content)};
+            const std::string reply = make_ok(content, "video/mp4");
+            const std::size_t cut = reply.size() - content.size() + 1000;
+            return {send(reply.substr(0, cut)), wait_for(gate_open), send(reply.substr(cut))};
+        });
+
+    child& program = start_program("queue");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    const std::string part = content.substr(0, 1000);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        paste(window, metacafe_page);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until([&] { return files_holding(part).size() == i; }))
+            << "download " << i << " did not start" << log_of(program);
+    }
+    const std::vector<std::string> started = files_in(videos_);
+    const std::set<std::string> held(started.begin(), started.end());
+    ASSERT_EQ(held.size(), 3u);
+
+    paste(window, metacafe_page);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string waiting;
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& name : files_in(videos_))
+            if (!held.count(name))
+                waiting = name;
+        return !waiting.empty();
+    })) << "the fourth download reserved no file"
+        << log_of(program);
+    shot("fourth-waiting");
+    const std::string path = videos_ + "/" + waiting;
+    EXPECT_EQ(read_file(path), "");
+    EXPECT_EQ(stream_gets(s), 3u) << "the fourth download did not wait for a slot";
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::symlink(letter.c_str(), path.c_str()), 0);
+
+    gate_open->release();
+    ASSERT_TRUE(wait_until([&] { return files_holding(content).size() == 3; }))
+        << "the held downloads did not finish" << log_of(program);
+    ASSERT_TRUE(wait_until([&] { return stream_gets(s) == 4; }))
+        << "the fourth download never started" << log_of(program);
+    EXPECT_TRUE(s.server().wait_for_idle(download_limit));
+    shot("fourth-ended");
+
+    terminate(program);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(read_file(letter) == precious) << "the link's target was written";
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const auto items = finished();
+    EXPECT_EQ(items.size(), 3u);
+    for (const auto& item : items)
+        EXPECT_NE(item.at("filename"), path);
+}
+
+// Each finished whole-file download used to keep a thread for as long as its row stayed.
+TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
+{
+    const std::string content = body(30000, 32);
+    site s(fixtures + "/metacafe/fixtures");
+    serve_metacafe(s, content);
+    serve_maker(s);
+
+    child& program = start_program("threads");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    // One download first, so that whatever the program starts once is there before the count.
+    const std::size_t before = site_requests(s);
+    paste(window, metacafe_page);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(wait_for_file(content, program, s, before).empty());
+    ASSERT_TRUE(wait_for_hit(s, "Clipwright*Paste*Succeeded: Clip"));
+    ASSERT_TRUE(s.server().wait_for_idle(download_limit));
+    std::size_t baseline = 0;
+    // Settled: the threads of the start-up fetches and of the parse have ended.
+    wait_until(
+        [&] {
+            const std::size_t n = threads_of(program.pid());
+            const bool steady = n == baseline;
+            baseline = n;
+            return steady;
+        },
+        3000ms);
+
+    for (std::size_t i = 2; i <= 4; ++i) {
+        paste(window, metacafe_page);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until([&] { return files_holding(content).size() == i; }))
+            << "download " << i << " did not finish" << log_of(program);
+    }
+    ASSERT_TRUE(wait_for_hit(s, "Clipwright*Paste*Succeeded: Clip", 4));
+    ASSERT_TRUE(s.server().wait_for_idle(download_limit));
+    EXPECT_TRUE(wait_until([&] { return threads_of(program.pid()) <= baseline; }, 5000ms))
+        << threads_of(program.pid()) << " threads after three more downloads, " << baseline
+        << " before them";
+    terminate(program);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// A transfer that has ended holds no thread, while its object (the row of the list) stays alive.
+
+#include "transfer_test_support.hpp"
+
+#include "downloader/http_downloader_multi.hpp"
+#include "downloader/http_downloader_simple.hpp"
+#include "support/fake_http_server.hpp"
+#include "support/test_names.hpp"
+
+#include <dirent.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+using namespace testsupport;
+using namespace transfertest;
+using larkspire::downloader::http_downloader_instance;
+
+namespace {
+
+// The threads of this process right now.
+std::size_t thread_count()
+{
+    std::size_t n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] != '.')
+                ++n;
+        }
+        ::closedir(d);
+    }
+    return n;
+}
+
+using starter = std::function<std::unique_ptr<http_downloader_instance>(
+    const std::string& url, const std::string& path, std::ostream* stream, recorder& rec)>;
+
+struct variant_case
+{
+    std::string name;
+    starter start;
+};
+
+void PrintTo(const variant_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<variant_case> variants()
+{
+    return {
+        {"WholeFile",
+         [](const std::string& url, const std::string& path, std::ostream*, recorder& rec) {
+             return larkspire::downloader::create_http_downloader_simple(url, "", path, rec.state(),
+                                                                         rec.progress());
+         }},
+        {"WholeBodyIntoAStream",
+         [](const std::string& url, const std::string&, std::ostream* stream, recorder& rec) {
+             return larkspire::downloader::create_http_downloader_simple2(
+                 url, "", stream, rec.state(), rec.progress());
+         }},
+        {"Ranged",
+         [](const std::string& url, const std::string& path, std::ostream*, recorder& rec) {
+             return larkspire::downloader::create_http_downloader_multi(url, "", path, rec.state(),
+                                                                        rec.progress(), 30000);
+         }},
+    };
+}
+
+// By a host name: a lookup is what starts a helper thread beside the transfer's own.
+std::string named_url(const fake_http_server& server, const std::string& path)
+{
+    return "http://localhost:" + std::to_string(server.port()) + path;
+}
+
+class EndedTransferThreads : public ::testing::TestWithParam<variant_case>
+{
+};
+
+TEST_P(EndedTransferThreads, HoldNoThreadWhileTheirObjectsLive)
+{
+    const variant_case& c = GetParam();
+    temp_dir dir;
+    const std::string body = random_body(100000, 41);
+    // Ends of every kind: finished, failed, cancelled while reading.
+    const std::vector<std::string> paths = {"/ok", "/ok", "/missing", "/ok", "/held"};
+    constexpr std::size_t held = 4;
+    std::vector<recorder> recs(paths.size() + 1);
+    std::vector<std::ostringstream> streams(paths.size() + 1);
+    std::vector<std::unique_ptr<http_downloader_instance>> transfers;
+    auto serve = [&](fake_http_server& server) {
+        server.on("/ok", {serve_ranged(body)});
+        server.on("/held",
+                  {send(make_reply(200, {{"Content-Length", "100000"}}, "some")), hold_open()});
+    };
+    {
+        // Whatever the first transfer of a kind starts for good (the shared I/O thread) is
+        // there before the count.
+        fake_http_server server;
+        serve(server);
+        auto first =
+            c.start(named_url(server, "/ok"), dir.file("first"), &streams.back(), recs.back());
+        ASSERT_TRUE(recs.back().wait_end());
+    }
+    const std::size_t before = thread_count();
+    {
+        fake_http_server server;
+        serve(server);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            transfers.push_back(c.start(named_url(server, paths[i]), dir.file(std::to_string(i)),
+                                        &streams[i], recs[i]));
+        ASSERT_TRUE(recs[held].wait_progress(4));
+        transfers[held]->cancel();
+        for (auto& rec : recs)
+            ASSERT_TRUE(rec.wait_end());
+        EXPECT_EQ(recs[0].states().back(), 4);
+        EXPECT_EQ(recs[2].states().back(), 8);
+        EXPECT_EQ(recs[held].states().back(), 3);
+    }
+    // The server's own threads are gone with it; the transfers' objects are still here.
+    EXPECT_TRUE(eventually([&]() { return thread_count() <= before; }, 5000ms))
+        << thread_count() << " threads, " << before << " before the transfers";
+    transfers.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, EndedTransferThreads, ::testing::ValuesIn(variants()),
+                         by_name());
+
+} // namespace
