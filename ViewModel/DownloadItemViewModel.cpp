@@ -67,6 +67,15 @@ int createExclusively(const QString& path)
     return 0;
 }
 
+// A whole percent of size, 0 to 100: a server may send more than it announced, and a size
+// near 2^63 must not overflow the product.
+int percentOf(quint64 bytes, quint64 size)
+{
+    if (bytes >= size)
+        return 100;
+    return static_cast<int>(static_cast<unsigned __int128>(bytes) * 100u / size);
+}
+
 } // namespace
 
 DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, QObject* parent)
@@ -275,7 +284,7 @@ bool DownloadItemViewModel::event(QEvent* e)
         } else if (type == DownloadProgressEvent::EventType) {
             const quint64 bytes = static_cast<DownloadProgressEvent*>(e)->bytes();
             if (size_ > 0) {
-                setProgress(static_cast<int>(bytes * 100u / static_cast<quint64>(size_)));
+                setProgress(percentOf(bytes, static_cast<quint64>(size_)));
                 if (progressMeter_)
                     progressMeter_->setValue(static_cast<qint64>(bytes));
             }

@@ -144,6 +144,14 @@ TEST_F(ItemTest, ProgressIsAWholePercentOfTheKnownSize)
         {1000, 1000, 100},
         {big, quint64(big) / 2 + 1, 50}, // both above 2^32
         {big, quint64(big) * 3 / 4, 75},
+        // More arrives than was announced: the row stays full, it never wraps.
+        {1, 30000000, 100},
+        {1000, 1001, 100},
+        {1, ~quint64(0), 100},
+        // Sizes whose hundredfold no longer fits 64 bits.
+        {std::int64_t(1) << 62, quint64(1) << 61, 50},
+        {INT64_MAX, quint64(INT64_MAX) - 1, 99},
+        {INT64_MAX, quint64(INT64_MAX), 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
