@@ -537,14 +537,18 @@ bool DownloadItemViewModel::readXml(QDomDocument& document, const QDomElement& e
 {
     Q_UNUSED(document);
     const QString path = element.attribute(QStringLiteral("filename"));
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty())
+        return false;
+    // A finished download is a file; a folder there is not the download any more.
+    const QFileInfo info(path);
+    if (!info.isFile())
         return false;
     filePath_ = path;
     url_ = element.attribute(QStringLiteral("url"));
     bool ok = false;
-    const int duration = element.attribute(QStringLiteral("duration")).toInt(&ok);
+    const qint64 duration = element.attribute(QStringLiteral("duration")).toLongLong(&ok);
     duration_ = ok ? duration : 0;
-    size_ = QFileInfo(path).size();
+    size_ = info.size();
     setState(Done);
     return true;
 }

@@ -92,7 +92,7 @@ public:
     QString filePath() const { return filePath_; }
     QString targetPath() const { return targetPath_; }
     qint64 sizeBytes() const { return size_; }
-    qint32 durationMilliseconds() const { return duration_; }
+    qint64 durationMilliseconds() const { return duration_; }
     qint64 remainingMilliseconds() const { return remaining_; }
     larkspire::downloader::media_download_list_ptr entry() const { return entry_; }
     Mvvm::Dialog* dialog() const { return dialog_; }
@@ -109,7 +109,7 @@ public:
 
     // The finished-downloads file's element: "Item" with filename, url and duration.
     bool writeXml(QDomDocument& document, QDomElement& element) override;
-    // False when the file named by the element no longer exists (the entry is dropped).
+    // False when the element names no regular file (gone, or a folder): the entry is dropped.
     bool readXml(QDomDocument& document, const QDomElement& element) override;
 
     bool event(QEvent* e) override;
@@ -149,7 +149,7 @@ private:
     QString filePath_;
     QString url_;
     qint64 size_ = 0;
-    qint32 duration_ = 0;
+    qint64 duration_ = 0;
     std::unique_ptr<DownloadEngineDownloader> downloader_;
     larkspire::downloader::media_download_list_ptr entry_;
     ComponentModel::Progress* progressMeter_ = nullptr;

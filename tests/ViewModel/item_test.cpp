@@ -7,6 +7,7 @@
 #include "ViewModel/DownloadStateEvent.h"
 #include "ViewModel/InitializeResultEvent.h"
 #include "support/OpenedUrls.h"
+#include "support/test_names.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -734,5 +737,106 @@ TEST_F(ItemTest, FinishedItemRoundTripsThroughXml)
     EXPECT_FALSE(gone.readXml(doc, element));
     EXPECT_EQ(gone.state(), State::None);
 }
+
+// What an entry of the finished-downloads file names, and what comes back from it.
+struct RestoredCase
+{
+    std::string name;
+    enum Target
+    {
+        File,
+        Folder,
+        Missing,
+        LinkToFile,
+        LinkToFolder,
+        NoName
+    } target;
+    const char* duration; // null: no attribute
+    bool kept;
+    qint64 milliseconds;
+    QString written; // the duration written back
+};
+
+class RestoredEntry : public ItemTest, public ::testing::WithParamInterface<RestoredCase>
+{
+};
+
+TEST_P(RestoredEntry, KeepsRegularFilesWithTheirWholeDuration)
+{
+    const RestoredCase& c = GetParam();
+    const QString file = folder.filePath("clip.mp4");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("12345");
+    }
+    const QString sub = folder.filePath("sub.mp4");
+    ASSERT_TRUE(QDir().mkdir(sub));
+    QString path;
+    switch (c.target) {
+    case RestoredCase::File:
+        path = file;
+        break;
+    case RestoredCase::Folder:
+        path = sub;
+        break;
+    case RestoredCase::Missing:
+        path = folder.filePath("gone.mp4");
+        break;
+    case RestoredCase::LinkToFile:
+        path = folder.filePath("link.mp4");
+        ASSERT_EQ(::symlink(file.toUtf8().constData(), path.toUtf8().constData()), 0);
+        break;
+    case RestoredCase::LinkToFolder:
+        path = folder.filePath("folder-link.mp4");
+        ASSERT_EQ(::symlink(sub.toUtf8().constData(), path.toUtf8().constData()), 0);
+        break;
+    case RestoredCase::NoName:
+        break;
+    }
+
+    QDomDocument doc;
+    QDomElement element = doc.createElement("Item");
+    if (c.target != RestoredCase::NoName)
+        element.setAttribute("filename", path);
+    element.setAttribute("url", "http://vimeo.com/7");
+    if (c.duration)
+        element.setAttribute("duration", QString::fromLatin1(c.duration));
+
+    DownloadItemViewModel restored(nullptr);
+    ASSERT_EQ(restored.readXml(doc, element), c.kept);
+    if (!c.kept) {
+        EXPECT_EQ(restored.state(), State::None);
+        return;
+    }
+    EXPECT_EQ(restored.state(), State::Done);
+    EXPECT_EQ(restored.sizeBytes(), 5);
+    EXPECT_EQ(restored.durationMilliseconds(), c.milliseconds);
+
+    QDomElement again;
+    ASSERT_TRUE(restored.writeXml(doc, again));
+    EXPECT_EQ(again.attribute("duration"), c.written);
+    EXPECT_EQ(again.attribute("filename"), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemTest, RestoredEntry,
+    ::testing::Values(
+        RestoredCase{"a regular file", RestoredCase::File, "61000", true, 61000, "61000"},
+        RestoredCase{"a duration past 32 bits", RestoredCase::File, "3000000000", true,
+                     3000000000LL, "3000000000"},
+        RestoredCase{"the longest duration", RestoredCase::File, "9223372036854775807", true,
+                     INT64_MAX, "9223372036854775807"},
+        RestoredCase{"a duration of letters", RestoredCase::File, "abc", true, 0, "0"},
+        RestoredCase{"a duration past 64 bits", RestoredCase::File, "9223372036854775808", true, 0,
+                     "0"},
+        RestoredCase{"no duration", RestoredCase::File, nullptr, true, 0, "0"},
+        RestoredCase{"a link to a regular file", RestoredCase::LinkToFile, "1000", true, 1000,
+                     "1000"},
+        RestoredCase{"a folder", RestoredCase::Folder, "1000", false, 0, ""},
+        RestoredCase{"a link to a folder", RestoredCase::LinkToFolder, "1000", false, 0, ""},
+        RestoredCase{"a missing file", RestoredCase::Missing, "1000", false, 0, ""},
+        RestoredCase{"no file name", RestoredCase::NoName, "1000", false, 0, ""}),
+    testsupport::by_name());
 
 } // namespace
