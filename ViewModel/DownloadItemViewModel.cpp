@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QMutexLocker>
 #include <QSettings>
@@ -65,6 +66,25 @@ int createExclusively(const QString& path)
         return errno;
     ::close(fd);
     return 0;
+}
+
+// The images of the share actions are the same on every row, so each is read once and shared:
+// reading one (its format found from its content) costs more than all the rest of a row, and a
+// restored list can hold thousands of rows. Released with the application, whose pixmaps they are.
+QIcon sharedIcon(const QString& resource)
+{
+    static QHash<QString, QIcon>* icons = nullptr;
+    if (!icons) {
+        icons = new QHash<QString, QIcon>;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    auto found = icons->constFind(resource);
+    if (found == icons->constEnd())
+        found = icons->insert(resource, QIcon(resource));
+    return *found;
 }
 
 // A whole percent of size, 0 to 100: a server may send more than it announced, and a size
@@ -149,13 +169,13 @@ void DownloadItemViewModel::createActions(const QString& urlToolTip)
     urlAction_->setToolTip(urlToolTip);
     connect(urlAction_, &QAction::triggered, this, &DownloadItemViewModel::copyUrl);
 
-    facebookAction_ =
-        new QAction(QIcon(QStringLiteral(":/image/item-facebook")), tr("Share on Facebook"), this);
+    facebookAction_ = new QAction(sharedIcon(QStringLiteral(":/image/item-facebook")),
+                                  tr("Share on Facebook"), this);
     facebookAction_->setToolTip(QStringLiteral("Share link to clip on facebook"));
     connect(facebookAction_, &QAction::triggered, this, &DownloadItemViewModel::shareOnFacebook);
 
-    twitterAction_ =
-        new QAction(QIcon(QStringLiteral(":/image/item-twitter")), tr("Share on Twitter"), this);
+    twitterAction_ = new QAction(sharedIcon(QStringLiteral(":/image/item-twitter")),
+                                 tr("Share on Twitter"), this);
     twitterAction_->setToolTip(QStringLiteral("Share link to clip on twitter"));
     connect(twitterAction_, &QAction::triggered, this, &DownloadItemViewModel::shareOnTwitter);
 }

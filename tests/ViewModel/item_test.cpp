@@ -269,6 +269,23 @@ TEST_F(ItemTest, ActionsAtStart)
     EXPECT_EQ(restored.urlAction()->toolTip(), QStringLiteral("Copty url address"));
 }
 
+TEST_F(ItemTest, EveryRowSharesTheImagesOfItsShareActions)
+{
+    // A restored list has thousands of rows: each image is read once, not once per row.
+    answerParse = false;
+    DownloadItemViewModel fromPaste(nullptr, QStringLiteral("http://x.test/v"), false);
+    DownloadItemViewModel restored(nullptr);
+    DownloadItemViewModel another(nullptr);
+    for (DownloadItemViewModel* item : {&restored, &another}) {
+        EXPECT_EQ(item->facebookAction()->icon().cacheKey(),
+                  fromPaste.facebookAction()->icon().cacheKey());
+        EXPECT_EQ(item->twitterAction()->icon().cacheKey(),
+                  fromPaste.twitterAction()->icon().cacheKey());
+    }
+    EXPECT_NE(fromPaste.facebookAction()->icon().cacheKey(),
+              fromPaste.twitterAction()->icon().cacheKey());
+}
+
 TEST_F(ItemTest, PastedAddressIsParsedAsClipOrPlaylist)
 {
     answerParse = false;
