@@ -102,16 +102,14 @@ DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, QObject* pare
     : NotifyObject(parent), guard_(ComponentModel::makeReceiverGuard(this)), dialog_(dialog)
 {
     registerTypesOnce();
-    createActions(QStringLiteral("Copty url address"));
 }
 
 DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, const QString& url,
                                              bool playlist, QObject* parent)
     : NotifyObject(parent), guard_(ComponentModel::makeReceiverGuard(this)), dialog_(dialog),
-      url_(url)
+      url_(url), pastedAddress_(true)
 {
     registerTypesOnce();
-    createActions(QStringLiteral("Copy url address"));
     setState(Parse);
     try {
         DownloadEngine::parseAsync(url.toLatin1().toStdString(),
@@ -130,7 +128,6 @@ DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, media_downloa
     registerTypesOnce();
     if (entry_)
         url_ = QString::fromLatin1(QByteArray::fromStdString(entry_->page_url()));
-    createActions(QStringLiteral("Copty url address"));
     setState(Parse);
     startInitialize();
 }
@@ -153,31 +150,89 @@ DownloadItemViewModel::~DownloadItemViewModel()
     downloader_.reset();
 }
 
-void DownloadItemViewModel::createActions(const QString& urlToolTip)
+void DownloadItemViewModel::createActions() const
 {
-    basicAction_ = new QAction(this);
-    basicAction_->setEnabled(false);
-    basicAction_->setVisible(false);
-    connect(basicAction_, &QAction::triggered, this, &DownloadItemViewModel::doBasicAction);
+    if (basicAction_)
+        return;
+    auto* self = const_cast<DownloadItemViewModel*>(this);
+    basicAction_ = new QAction(self);
+    connect(basicAction_, &QAction::triggered, self, &DownloadItemViewModel::doBasicAction);
 
-    folderAction_ = new QAction(tr("Show in folder"), this);
+    folderAction_ = new QAction(tr("Show in folder"), self);
     folderAction_->setToolTip(QStringLiteral("Open folder with downloaded file"));
-    folderAction_->setEnabled(false);
-    connect(folderAction_, &QAction::triggered, this, &DownloadItemViewModel::showInFolder);
+    connect(folderAction_, &QAction::triggered, self, &DownloadItemViewModel::showInFolder);
 
-    urlAction_ = new QAction(tr("Copy url"), this);
-    urlAction_->setToolTip(urlToolTip);
-    connect(urlAction_, &QAction::triggered, this, &DownloadItemViewModel::copyUrl);
+    urlAction_ = new QAction(tr("Copy url"), self);
+    urlAction_->setToolTip(pastedAddress_ ? QStringLiteral("Copy url address")
+                                          : QStringLiteral("Copty url address"));
+    connect(urlAction_, &QAction::triggered, self, &DownloadItemViewModel::copyUrl);
 
     facebookAction_ = new QAction(sharedIcon(QStringLiteral(":/image/item-facebook")),
-                                  tr("Share on Facebook"), this);
+                                  tr("Share on Facebook"), self);
     facebookAction_->setToolTip(QStringLiteral("Share link to clip on facebook"));
-    connect(facebookAction_, &QAction::triggered, this, &DownloadItemViewModel::shareOnFacebook);
+    connect(facebookAction_, &QAction::triggered, self, &DownloadItemViewModel::shareOnFacebook);
 
     twitterAction_ = new QAction(sharedIcon(QStringLiteral(":/image/item-twitter")),
-                                 tr("Share on Twitter"), this);
+                                 tr("Share on Twitter"), self);
     twitterAction_->setToolTip(QStringLiteral("Share link to clip on twitter"));
-    connect(twitterAction_, &QAction::triggered, this, &DownloadItemViewModel::shareOnTwitter);
+    connect(twitterAction_, &QAction::triggered, self, &DownloadItemViewModel::shareOnTwitter);
+
+    updateActions();
+}
+
+void DownloadItemViewModel::updateActions() const
+{
+    if (!basicAction_)
+        return;
+    basicAction_->setEnabled(basicOn_);
+    basicAction_->setVisible(basicOn_);
+    switch (basicLabel_) {
+    case Download:
+        basicAction_->setText(tr("Pause"));
+        basicAction_->setToolTip(tr("Pause download"));
+        break;
+    case Pause:
+        basicAction_->setText(tr("Resume"));
+        basicAction_->setToolTip(tr("Resume"));
+        break;
+    case Done:
+        basicAction_->setText(tr("Play"));
+        basicAction_->setToolTip(tr("Play downloaded file"));
+        break;
+    default:
+        break;
+    }
+    folderAction_->setEnabled(folderOn_);
+}
+
+QAction* DownloadItemViewModel::basicAction() const
+{
+    createActions();
+    return basicAction_;
+}
+
+QAction* DownloadItemViewModel::folderAction() const
+{
+    createActions();
+    return folderAction_;
+}
+
+QAction* DownloadItemViewModel::urlAction() const
+{
+    createActions();
+    return urlAction_;
+}
+
+QAction* DownloadItemViewModel::facebookAction() const
+{
+    createActions();
+    return facebookAction_;
+}
+
+QAction* DownloadItemViewModel::twitterAction() const
+{
+    createActions();
+    return twitterAction_;
 }
 
 QString DownloadItemViewModel::title() const
@@ -224,37 +279,27 @@ void DownloadItemViewModel::setState(State state)
         break;
     case Parse:
     case Initialized:
-        basicAction_->setEnabled(false);
-        basicAction_->setVisible(false);
+        basicOn_ = false;
         break;
     case Download:
-        basicAction_->setEnabled(true);
-        basicAction_->setVisible(true);
-        basicAction_->setText(tr("Pause"));
-        basicAction_->setToolTip(tr("Pause download"));
-        break;
     case Pause:
-        basicAction_->setEnabled(true);
-        basicAction_->setVisible(true);
-        basicAction_->setText(tr("Resume"));
-        basicAction_->setToolTip(tr("Resume"));
+        basicOn_ = true;
+        basicLabel_ = state;
         break;
     case Done:
-        basicAction_->setEnabled(true);
-        basicAction_->setVisible(true);
-        basicAction_->setText(tr("Play"));
-        basicAction_->setToolTip(tr("Play downloaded file"));
-        folderAction_->setEnabled(true);
+        basicOn_ = true;
+        basicLabel_ = state;
+        folderOn_ = true;
         delete progressMeter_;
         progressMeter_ = nullptr;
         break;
     case Error:
-        basicAction_->setEnabled(false);
-        basicAction_->setVisible(false);
+        basicOn_ = false;
         delete progressMeter_;
         progressMeter_ = nullptr;
         break;
     }
+    updateActions();
     notifyPropertyChanged(QStringLiteral("state"), static_cast<int>(state_));
     notifyPropertyChanged(QStringLiteral("title"), title());
     notifyPropertyChanged(QStringLiteral("remainingTime"), remainingTime());

@@ -81,11 +81,13 @@ public:
     QString remainingTime() const;
     State state() const { return state_; }
     void setState(State state);
-    QAction* basicAction() const { return basicAction_; }
-    QAction* folderAction() const { return folderAction_; }
-    QAction* urlAction() const { return urlAction_; }
-    QAction* facebookAction() const { return facebookAction_; }
-    QAction* twitterAction() const { return twitterAction_; }
+    // The actions are made when one of them is first asked for: a long restored list shows
+    // the actions of one row at a time.
+    QAction* basicAction() const;
+    QAction* folderAction() const;
+    QAction* urlAction() const;
+    QAction* facebookAction() const;
+    QAction* twitterAction() const;
 
     // The raw fields behind the texts.
     QString url() const { return url_; }
@@ -134,7 +136,9 @@ protected:
     void onInitializeResult(int result);
 
 private:
-    void createActions(const QString& urlToolTip);
+    void createActions() const;
+    // Shows the actions' part of the state on the actions, once they exist.
+    void updateActions() const;
     void startInitialize();
     void fail();
     // Chooses the folder, reserves a fresh file in it; false (and Error) when nothing can be
@@ -156,11 +160,17 @@ private:
     int progress_ = -1;
     qint64 remaining_ = 0;
     State state_ = None;
-    QAction* basicAction_ = nullptr;
-    QAction* folderAction_ = nullptr;
-    QAction* urlAction_ = nullptr;
-    QAction* facebookAction_ = nullptr;
-    QAction* twitterAction_ = nullptr;
+    // What the actions show, kept while they do not exist yet: the state whose text the basic
+    // action last took (None: none yet), whether it is on, whether the folder action is.
+    State basicLabel_ = None;
+    bool basicOn_ = false;
+    bool folderOn_ = false;
+    bool pastedAddress_ = false;
+    mutable QAction* basicAction_ = nullptr;
+    mutable QAction* folderAction_ = nullptr;
+    mutable QAction* urlAction_ = nullptr;
+    mutable QAction* facebookAction_ = nullptr;
+    mutable QAction* twitterAction_ = nullptr;
 };
 
 } // namespace ViewModel

@@ -286,6 +286,81 @@ TEST_F(ItemTest, EveryRowSharesTheImagesOfItsShareActions)
               fromPaste.twitterAction()->icon().cacheKey());
 }
 
+TEST_F(ItemTest, ARestoredRowMakesItsActionsOnlyWhenTheyAreAskedFor)
+{
+    const QString file = folder.filePath("clip.mp4");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDomDocument doc;
+    QDomElement element = doc.createElement("Item");
+    element.setAttribute("filename", file);
+    DownloadItemViewModel restored(nullptr);
+    ASSERT_TRUE(restored.readXml(doc, element));
+    EXPECT_TRUE(restored.findChildren<QAction*>().isEmpty());
+
+    QAction* folderAction = restored.folderAction();
+    EXPECT_EQ(restored.findChildren<QAction*>().size(), 5);
+    EXPECT_TRUE(folderAction->isEnabled());
+    EXPECT_EQ(restored.basicAction()->text(), QStringLiteral("Play"));
+    EXPECT_EQ(restored.urlAction()->toolTip(), QStringLiteral("Copty url address"));
+    EXPECT_EQ(restored.folderAction(), folderAction);
+}
+
+// The actions of a row show the same whether they were asked for before its states changed or
+// only afterwards.
+struct ActionHistoryCase
+{
+    std::string name;
+    std::vector<State> states;
+};
+
+class ActionHistory : public ItemTest, public ::testing::WithParamInterface<ActionHistoryCase>
+{
+protected:
+    static QStringList shown(DownloadItemViewModel& item)
+    {
+        QStringList result;
+        for (QAction* action : {item.basicAction(), item.folderAction(), item.urlAction(),
+                                item.facebookAction(), item.twitterAction()})
+            result << QStringLiteral("%1|%2|%3|%4")
+                          .arg(action->text(), action->toolTip())
+                          .arg(action->isEnabled())
+                          .arg(action->isVisible());
+        return result;
+    }
+};
+
+TEST_P(ActionHistory, ActionsAskedForLateShowWhatEarlyOnesShow)
+{
+    answerParse = false;
+    DownloadItemViewModel early(nullptr, QStringLiteral("http://x.test/v"), false);
+    DownloadItemViewModel late(nullptr, QStringLiteral("http://x.test/v"), false);
+    const QStringList atStart = shown(early);
+    for (State state : GetParam().states) {
+        early.setState(state);
+        late.setState(state);
+    }
+    EXPECT_EQ(shown(late).join('\n'), shown(early).join('\n'));
+    if (GetParam().states.empty()) {
+        EXPECT_EQ(shown(late), atStart);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemTest, ActionHistory,
+    ::testing::Values(ActionHistoryCase{"parsing", {}},
+                      ActionHistoryCase{"downloading", {State::Initialized, State::Download}},
+                      ActionHistoryCase{"paused", {State::Download, State::Pause}},
+                      ActionHistoryCase{"done", {State::Download, State::Done}},
+                      ActionHistoryCase{"failed while downloading",
+                                        {State::Download, State::Error}},
+                      ActionHistoryCase{"failed after done", {State::Done, State::Error}},
+                      ActionHistoryCase{"resumed after done", {State::Done, State::Download}},
+                      ActionHistoryCase{"back to none", {State::Pause, State::None}}),
+    testsupport::by_name());
+
 TEST_F(ItemTest, PastedAddressIsParsedAsClipOrPlaylist)
 {
     answerParse = false;
