@@ -598,22 +598,25 @@ bool DownloadItemViewModel::writeXml(QDomDocument& document, QDomElement& elemen
     return true;
 }
 
+bool DownloadItemViewModel::isRestorable(const QDomElement& element)
+{
+    const QString path = element.attribute(QStringLiteral("filename"));
+    // A finished download is a file; a folder there is not the download any more.
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 bool DownloadItemViewModel::readXml(QDomDocument& document, const QDomElement& element)
 {
     Q_UNUSED(document);
+    if (!isRestorable(element))
+        return false;
     const QString path = element.attribute(QStringLiteral("filename"));
-    if (path.isEmpty())
-        return false;
-    // A finished download is a file; a folder there is not the download any more.
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
     filePath_ = path;
     url_ = element.attribute(QStringLiteral("url"));
     bool ok = false;
     const qint64 duration = element.attribute(QStringLiteral("duration")).toLongLong(&ok);
     duration_ = ok ? duration : 0;
-    size_ = info.size();
+    size_ = QFileInfo(path).size();
     setState(Done);
     return true;
 }
