@@ -87,6 +87,17 @@ QIcon sharedIcon(const QString& resource)
     return *found;
 }
 
+// A finished download is a file; a folder there is not the download any more.
+bool isFinishedFile(const QString& path, const QFileInfo& info)
+{
+    return !path.isEmpty() && info.isFile();
+}
+
+bool isFinishedFile(const QString& path)
+{
+    return isFinishedFile(path, QFileInfo(path));
+}
+
 // A whole percent of size, 0 to 100: a server may send more than it announced, and a size
 // near 2^63 must not overflow the product.
 int percentOf(quint64 bytes, quint64 size)
@@ -600,23 +611,22 @@ bool DownloadItemViewModel::writeXml(QDomDocument& document, QDomElement& elemen
 
 bool DownloadItemViewModel::isRestorable(const QDomElement& element)
 {
-    const QString path = element.attribute(QStringLiteral("filename"));
-    // A finished download is a file; a folder there is not the download any more.
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return isFinishedFile(element.attribute(QStringLiteral("filename")));
 }
 
 bool DownloadItemViewModel::readXml(QDomDocument& document, const QDomElement& element)
 {
     Q_UNUSED(document);
-    if (!isRestorable(element))
-        return false;
     const QString path = element.attribute(QStringLiteral("filename"));
+    const QFileInfo info(path);
+    if (!isFinishedFile(path, info))
+        return false;
     filePath_ = path;
     url_ = element.attribute(QStringLiteral("url"));
     bool ok = false;
     const qint64 duration = element.attribute(QStringLiteral("duration")).toLongLong(&ok);
     duration_ = ok ? duration : 0;
-    size_ = QFileInfo(path).size();
+    size_ = info.size();
     setState(Done);
     return true;
 }
