@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QMutexLocker>
 #include <QSettings>
@@ -52,22 +53,59 @@ void registerTypesOnce()
     Q_UNUSED(done);
 }
 
+// The images of the share actions are the same on every row, so each is read once and shared:
+// reading one (its format found from its content) costs more than all the rest of a row, and a
+// restored list can hold thousands of rows. Released with the application, whose pixmaps they are.
+QIcon sharedIcon(const QString& resource)
+{
+    static QHash<QString, QIcon>* icons = nullptr;
+    if (!icons) {
+        icons = new QHash<QString, QIcon>;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    auto found = icons->constFind(resource);
+    if (found == icons->constEnd())
+        found = icons->insert(resource, QIcon(resource));
+    return *found;
+}
+
+// A finished download is a file; a folder there is not the download any more.
+bool isFinishedFile(const QString& path, const QFileInfo& info)
+{
+    return !path.isEmpty() && info.isFile();
+}
+
+bool isFinishedFile(const QString& path)
+{
+    return isFinishedFile(path, QFileInfo(path));
+}
+
+// A whole percent of size, 0 to 100: a server may send more than it announced, and a size
+// near 2^63 must not overflow the product.
+int percentOf(quint64 bytes, quint64 size)
+{
+    if (bytes >= size)
+        return 100;
+    return static_cast<int>(static_cast<unsigned __int128>(bytes) * 100u / size);
+}
+
 } // namespace
 
 DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, QObject* parent)
     : NotifyObject(parent), guard_(ComponentModel::makeReceiverGuard(this)), dialog_(dialog)
 {
     registerTypesOnce();
-    createActions(QStringLiteral("Copty url address"));
 }
 
 DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, const QString& url,
                                              bool playlist, QObject* parent)
     : NotifyObject(parent), guard_(ComponentModel::makeReceiverGuard(this)), dialog_(dialog),
-      url_(url)
+      url_(url), pastedAddress_(true)
 {
     registerTypesOnce();
-    createActions(QStringLiteral("Copy url address"));
     setState(Parse);
     try {
         DownloadEngine::parseAsync(url.toLatin1().toStdString(),
@@ -86,7 +124,6 @@ DownloadItemViewModel::DownloadItemViewModel(Mvvm::Dialog* dialog, media_downloa
     registerTypesOnce();
     if (entry_)
         url_ = QString::fromLatin1(QByteArray::fromStdString(entry_->page_url()));
-    createActions(QStringLiteral("Copty url address"));
     setState(Parse);
     startInitialize();
 }
@@ -109,31 +146,89 @@ DownloadItemViewModel::~DownloadItemViewModel()
     downloader_.reset();
 }
 
-void DownloadItemViewModel::createActions(const QString& urlToolTip)
+void DownloadItemViewModel::createActions() const
 {
-    basicAction_ = new QAction(this);
-    basicAction_->setEnabled(false);
-    basicAction_->setVisible(false);
-    connect(basicAction_, &QAction::triggered, this, &DownloadItemViewModel::doBasicAction);
+    if (basicAction_)
+        return;
+    auto* self = const_cast<DownloadItemViewModel*>(this);
+    basicAction_ = new QAction(self);
+    connect(basicAction_, &QAction::triggered, self, &DownloadItemViewModel::doBasicAction);
 
-    folderAction_ = new QAction(tr("Show in folder"), this);
+    folderAction_ = new QAction(tr("Show in folder"), self);
     folderAction_->setToolTip(QStringLiteral("Open folder with downloaded file"));
-    folderAction_->setEnabled(false);
-    connect(folderAction_, &QAction::triggered, this, &DownloadItemViewModel::showInFolder);
+    connect(folderAction_, &QAction::triggered, self, &DownloadItemViewModel::showInFolder);
 
-    urlAction_ = new QAction(tr("Copy url"), this);
-    urlAction_->setToolTip(urlToolTip);
-    connect(urlAction_, &QAction::triggered, this, &DownloadItemViewModel::copyUrl);
+    urlAction_ = new QAction(tr("Copy url"), self);
+    urlAction_->setToolTip(pastedAddress_ ? QStringLiteral("Copy url address")
+                                          : QStringLiteral("Copty url address"));
+    connect(urlAction_, &QAction::triggered, self, &DownloadItemViewModel::copyUrl);
 
-    facebookAction_ =
-        new QAction(QIcon(QStringLiteral(":/image/item-facebook")), tr("Share on Facebook"), this);
+    facebookAction_ = new QAction(sharedIcon(QStringLiteral(":/image/item-facebook")),
+                                  tr("Share on Facebook"), self);
     facebookAction_->setToolTip(QStringLiteral("Share link to clip on facebook"));
-    connect(facebookAction_, &QAction::triggered, this, &DownloadItemViewModel::shareOnFacebook);
+    connect(facebookAction_, &QAction::triggered, self, &DownloadItemViewModel::shareOnFacebook);
 
-    twitterAction_ =
-        new QAction(QIcon(QStringLiteral(":/image/item-twitter")), tr("Share on Twitter"), this);
+    twitterAction_ = new QAction(sharedIcon(QStringLiteral(":/image/item-twitter")),
+                                 tr("Share on Twitter"), self);
     twitterAction_->setToolTip(QStringLiteral("Share link to clip on twitter"));
-    connect(twitterAction_, &QAction::triggered, this, &DownloadItemViewModel::shareOnTwitter);
+    connect(twitterAction_, &QAction::triggered, self, &DownloadItemViewModel::shareOnTwitter);
+
+    updateActions();
+}
+
+void DownloadItemViewModel::updateActions() const
+{
+    if (!basicAction_)
+        return;
+    basicAction_->setEnabled(basicOn_);
+    basicAction_->setVisible(basicOn_);
+    switch (basicLabel_) {
+    case Download:
+        basicAction_->setText(tr("Pause"));
+        basicAction_->setToolTip(tr("Pause download"));
+        break;
+    case Pause:
+        basicAction_->setText(tr("Resume"));
+        basicAction_->setToolTip(tr("Resume"));
+        break;
+    case Done:
+        basicAction_->setText(tr("Play"));
+        basicAction_->setToolTip(tr("Play downloaded file"));
+        break;
+    default:
+        break;
+    }
+    folderAction_->setEnabled(folderOn_);
+}
+
+QAction* DownloadItemViewModel::basicAction() const
+{
+    createActions();
+    return basicAction_;
+}
+
+QAction* DownloadItemViewModel::folderAction() const
+{
+    createActions();
+    return folderAction_;
+}
+
+QAction* DownloadItemViewModel::urlAction() const
+{
+    createActions();
+    return urlAction_;
+}
+
+QAction* DownloadItemViewModel::facebookAction() const
+{
+    createActions();
+    return facebookAction_;
+}
+
+QAction* DownloadItemViewModel::twitterAction() const
+{
+    createActions();
+    return twitterAction_;
 }
 
 QString DownloadItemViewModel::title() const
@@ -180,37 +275,27 @@ void DownloadItemViewModel::setState(State state)
         break;
     case Parse:
     case Initialized:
-        basicAction_->setEnabled(false);
-        basicAction_->setVisible(false);
+        basicOn_ = false;
         break;
     case Download:
-        basicAction_->setEnabled(true);
-        basicAction_->setVisible(true);
-        basicAction_->setText(tr("Pause"));
-        basicAction_->setToolTip(tr("Pause download"));
-        break;
     case Pause:
-        basicAction_->setEnabled(true);
-        basicAction_->setVisible(true);
-        basicAction_->setText(tr("Resume"));
-        basicAction_->setToolTip(tr("Resume"));
+        basicOn_ = true;
+        basicLabel_ = state;
         break;
     case Done:
-        basicAction_->setEnabled(true);
-        basicAction_->setVisible(true);
-        basicAction_->setText(tr("Play"));
-        basicAction_->setToolTip(tr("Play downloaded file"));
-        folderAction_->setEnabled(true);
+        basicOn_ = true;
+        basicLabel_ = state;
+        folderOn_ = true;
         delete progressMeter_;
         progressMeter_ = nullptr;
         break;
     case Error:
-        basicAction_->setEnabled(false);
-        basicAction_->setVisible(false);
+        basicOn_ = false;
         delete progressMeter_;
         progressMeter_ = nullptr;
         break;
     }
+    updateActions();
     notifyPropertyChanged(QStringLiteral("state"), static_cast<int>(state_));
     notifyPropertyChanged(QStringLiteral("title"), title());
     notifyPropertyChanged(QStringLiteral("remainingTime"), remainingTime());
@@ -260,7 +345,7 @@ bool DownloadItemViewModel::event(QEvent* e)
         } else if (type == DownloadProgressEvent::EventType) {
             const quint64 bytes = static_cast<DownloadProgressEvent*>(e)->bytes();
             if (size_ > 0) {
-                setProgress(static_cast<int>(bytes * 100u / static_cast<quint64>(size_)));
+                setProgress(percentOf(bytes, static_cast<quint64>(size_)));
                 if (progressMeter_)
                     progressMeter_->setValue(static_cast<qint64>(bytes));
             }
@@ -515,18 +600,24 @@ bool DownloadItemViewModel::writeXml(QDomDocument& document, QDomElement& elemen
     return true;
 }
 
+bool DownloadItemViewModel::isRestorable(const QDomElement& element)
+{
+    return isFinishedFile(element.attribute(QStringLiteral("filename")));
+}
+
 bool DownloadItemViewModel::readXml(QDomDocument& document, const QDomElement& element)
 {
     Q_UNUSED(document);
     const QString path = element.attribute(QStringLiteral("filename"));
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!isFinishedFile(path, info))
         return false;
     filePath_ = path;
     url_ = element.attribute(QStringLiteral("url"));
     bool ok = false;
-    const int duration = element.attribute(QStringLiteral("duration")).toInt(&ok);
+    const qint64 duration = element.attribute(QStringLiteral("duration")).toLongLong(&ok);
     duration_ = ok ? duration : 0;
-    size_ = QFileInfo(path).size();
+    size_ = info.size();
     setState(Done);
     return true;
 }

@@ -81,18 +81,20 @@ public:
     QString remainingTime() const;
     State state() const { return state_; }
     void setState(State state);
-    QAction* basicAction() const { return basicAction_; }
-    QAction* folderAction() const { return folderAction_; }
-    QAction* urlAction() const { return urlAction_; }
-    QAction* facebookAction() const { return facebookAction_; }
-    QAction* twitterAction() const { return twitterAction_; }
+    // The actions are made when one of them is first asked for: a long restored list shows
+    // the actions of one row at a time.
+    QAction* basicAction() const;
+    QAction* folderAction() const;
+    QAction* urlAction() const;
+    QAction* facebookAction() const;
+    QAction* twitterAction() const;
 
     // The raw fields behind the texts.
     QString url() const { return url_; }
     QString filePath() const { return filePath_; }
     QString targetPath() const { return targetPath_; }
     qint64 sizeBytes() const { return size_; }
-    qint32 durationMilliseconds() const { return duration_; }
+    qint64 durationMilliseconds() const { return duration_; }
     qint64 remainingMilliseconds() const { return remaining_; }
     larkspire::downloader::media_download_list_ptr entry() const { return entry_; }
     Mvvm::Dialog* dialog() const { return dialog_; }
@@ -109,8 +111,10 @@ public:
 
     // The finished-downloads file's element: "Item" with filename, url and duration.
     bool writeXml(QDomDocument& document, QDomElement& element) override;
-    // False when the file named by the element no longer exists (the entry is dropped).
+    // False when the element names no regular file (gone, or a folder): the entry is dropped.
     bool readXml(QDomDocument& document, const QDomElement& element) override;
+    // Whether readXml would keep the element: it names a regular file.
+    static bool isRestorable(const QDomElement& element);
 
     bool event(QEvent* e) override;
 
@@ -134,7 +138,9 @@ protected:
     void onInitializeResult(int result);
 
 private:
-    void createActions(const QString& urlToolTip);
+    void createActions() const;
+    // Shows the actions' part of the state on the actions, once they exist.
+    void updateActions() const;
     void startInitialize();
     void fail();
     // Chooses the folder, reserves a fresh file in it; false (and Error) when nothing can be
@@ -149,18 +155,24 @@ private:
     QString filePath_;
     QString url_;
     qint64 size_ = 0;
-    qint32 duration_ = 0;
+    qint64 duration_ = 0;
     std::unique_ptr<DownloadEngineDownloader> downloader_;
     larkspire::downloader::media_download_list_ptr entry_;
     ComponentModel::Progress* progressMeter_ = nullptr;
     int progress_ = -1;
     qint64 remaining_ = 0;
     State state_ = None;
-    QAction* basicAction_ = nullptr;
-    QAction* folderAction_ = nullptr;
-    QAction* urlAction_ = nullptr;
-    QAction* facebookAction_ = nullptr;
-    QAction* twitterAction_ = nullptr;
+    // What the actions show, kept while they do not exist yet: the state whose text the basic
+    // action last took (None: none yet), whether it is on, whether the folder action is.
+    State basicLabel_ = None;
+    bool basicOn_ = false;
+    bool folderOn_ = false;
+    bool pastedAddress_ = false;
+    mutable QAction* basicAction_ = nullptr;
+    mutable QAction* folderAction_ = nullptr;
+    mutable QAction* urlAction_ = nullptr;
+    mutable QAction* facebookAction_ = nullptr;
+    mutable QAction* twitterAction_ = nullptr;
 };
 
 } // namespace ViewModel

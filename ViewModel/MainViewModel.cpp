@@ -528,11 +528,18 @@ void MainViewModel::loadItems()
     if (result != FinishedDownloadsFile::Read)
         return;
     try {
-        const QList<QDomElement> entries = FinishedDownloadsFile::entries(document);
-        for (int i = entries.size() - 1; i >= 0; --i) {
+        QList<QDomElement> entries = FinishedDownloadsFile::entries(document);
+        while (!entries.isEmpty()) {
+            // Each entry leaves the document once read, so a long list does not hold the whole
+            // document and all its rows at once.
+            QDomElement entry = entries.takeLast();
+            entry.parentNode().removeChild(entry);
+            // A row costs far more than a look at its file: none is made for a file that is gone.
+            if (!DownloadItemViewModel::isRestorable(entry))
+                continue;
             QSharedPointer<DownloadItemViewModel> item(
                 new DownloadItemViewModel(dialog_.data(), nullptr));
-            if (item->readXml(document, entries.at(i)))
+            if (item->readXml(document, entry))
                 insertItem(0, item);
         }
     } catch (...) {

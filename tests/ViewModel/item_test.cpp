@@ -7,6 +7,7 @@
 #include "ViewModel/DownloadStateEvent.h"
 #include "ViewModel/InitializeResultEvent.h"
 #include "support/OpenedUrls.h"
+#include "support/test_names.hpp"
 
 #include <QAction>
 #include <QClipboard>
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +147,14 @@ TEST_F(ItemTest, ProgressIsAWholePercentOfTheKnownSize)
         {1000, 1000, 100},
         {big, quint64(big) / 2 + 1, 50}, // both above 2^32
         {big, quint64(big) * 3 / 4, 75},
+        // More arrives than was announced: the row stays full, it never wraps.
+        {1, 30000000, 100},
+        {1000, 1001, 100},
+        {1, ~quint64(0), 100},
+        // Sizes whose hundredfold no longer fits 64 bits.
+        {std::int64_t(1) << 62, quint64(1) << 61, 50},
+        {INT64_MAX, quint64(INT64_MAX) - 1, 99},
+        {INT64_MAX, quint64(INT64_MAX), 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -257,6 +268,98 @@ TEST_F(ItemTest, ActionsAtStart)
     EXPECT_EQ(fromPaste.urlAction()->toolTip(), QStringLiteral("Copy url address"));
     EXPECT_EQ(restored.urlAction()->toolTip(), QStringLiteral("Copty url address"));
 }
+
+TEST_F(ItemTest, EveryRowSharesTheImagesOfItsShareActions)
+{
+    // A restored list has thousands of rows: each image is read once, not once per row.
+    answerParse = false;
+    DownloadItemViewModel fromPaste(nullptr, QStringLiteral("http://x.test/v"), false);
+    DownloadItemViewModel restored(nullptr);
+    DownloadItemViewModel another(nullptr);
+    for (DownloadItemViewModel* item : {&restored, &another}) {
+        EXPECT_EQ(item->facebookAction()->icon().cacheKey(),
+                  fromPaste.facebookAction()->icon().cacheKey());
+        EXPECT_EQ(item->twitterAction()->icon().cacheKey(),
+                  fromPaste.twitterAction()->icon().cacheKey());
+    }
+    EXPECT_NE(fromPaste.facebookAction()->icon().cacheKey(),
+              fromPaste.twitterAction()->icon().cacheKey());
+}
+
+TEST_F(ItemTest, ARestoredRowMakesItsActionsOnlyWhenTheyAreAskedFor)
+{
+    const QString file = folder.filePath("clip.mp4");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDomDocument doc;
+    QDomElement element = doc.createElement("Item");
+    element.setAttribute("filename", file);
+    DownloadItemViewModel restored(nullptr);
+    ASSERT_TRUE(restored.readXml(doc, element));
+    EXPECT_TRUE(restored.findChildren<QAction*>().isEmpty());
+
+    QAction* folderAction = restored.folderAction();
+    EXPECT_EQ(restored.findChildren<QAction*>().size(), 5);
+    EXPECT_TRUE(folderAction->isEnabled());
+    EXPECT_EQ(restored.basicAction()->text(), QStringLiteral("Play"));
+    EXPECT_EQ(restored.urlAction()->toolTip(), QStringLiteral("Copty url address"));
+    EXPECT_EQ(restored.folderAction(), folderAction);
+}
+
+// The actions of a row show the same whether they were asked for before its states changed or
+// only afterwards.
+struct ActionHistoryCase
+{
+    std::string name;
+    std::vector<State> states;
+};
+
+class ActionHistory : public ItemTest, public ::testing::WithParamInterface<ActionHistoryCase>
+{
+protected:
+    static QStringList shown(DownloadItemViewModel& item)
+    {
+        QStringList result;
+        for (QAction* action : {item.basicAction(), item.folderAction(), item.urlAction(),
+                                item.facebookAction(), item.twitterAction()})
+            result << QStringLiteral("%1|%2|%3|%4")
+                          .arg(action->text(), action->toolTip())
+                          .arg(action->isEnabled())
+                          .arg(action->isVisible());
+        return result;
+    }
+};
+
+TEST_P(ActionHistory, ActionsAskedForLateShowWhatEarlyOnesShow)
+{
+    answerParse = false;
+    DownloadItemViewModel early(nullptr, QStringLiteral("http://x.test/v"), false);
+    DownloadItemViewModel late(nullptr, QStringLiteral("http://x.test/v"), false);
+    const QStringList atStart = shown(early);
+    for (State state : GetParam().states) {
+        early.setState(state);
+        late.setState(state);
+    }
+    EXPECT_EQ(shown(late).join('\n'), shown(early).join('\n'));
+    if (GetParam().states.empty()) {
+        EXPECT_EQ(shown(late), atStart);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemTest, ActionHistory,
+    ::testing::Values(ActionHistoryCase{"parsing", {}},
+                      ActionHistoryCase{"downloading", {State::Initialized, State::Download}},
+                      ActionHistoryCase{"paused", {State::Download, State::Pause}},
+                      ActionHistoryCase{"done", {State::Download, State::Done}},
+                      ActionHistoryCase{"failed while downloading",
+                                        {State::Download, State::Error}},
+                      ActionHistoryCase{"failed after done", {State::Done, State::Error}},
+                      ActionHistoryCase{"resumed after done", {State::Done, State::Download}},
+                      ActionHistoryCase{"back to none", {State::Pause, State::None}}),
+    testsupport::by_name());
 
 TEST_F(ItemTest, PastedAddressIsParsedAsClipOrPlaylist)
 {
@@ -726,5 +829,106 @@ TEST_F(ItemTest, FinishedItemRoundTripsThroughXml)
     EXPECT_FALSE(gone.readXml(doc, element));
     EXPECT_EQ(gone.state(), State::None);
 }
+
+// What an entry of the finished-downloads file names, and what comes back from it.
+struct RestoredCase
+{
+    std::string name;
+    enum Target
+    {
+        File,
+        Folder,
+        Missing,
+        LinkToFile,
+        LinkToFolder,
+        NoName
+    } target;
+    const char* duration; // null: no attribute
+    bool kept;
+    qint64 milliseconds;
+    QString written; // the duration written back
+};
+
+class RestoredEntry : public ItemTest, public ::testing::WithParamInterface<RestoredCase>
+{
+};
+
+TEST_P(RestoredEntry, KeepsRegularFilesWithTheirWholeDuration)
+{
+    const RestoredCase& c = GetParam();
+    const QString file = folder.filePath("clip.mp4");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("12345");
+    }
+    const QString sub = folder.filePath("sub.mp4");
+    ASSERT_TRUE(QDir().mkdir(sub));
+    QString path;
+    switch (c.target) {
+    case RestoredCase::File:
+        path = file;
+        break;
+    case RestoredCase::Folder:
+        path = sub;
+        break;
+    case RestoredCase::Missing:
+        path = folder.filePath("gone.mp4");
+        break;
+    case RestoredCase::LinkToFile:
+        path = folder.filePath("link.mp4");
+        ASSERT_EQ(::symlink(file.toUtf8().constData(), path.toUtf8().constData()), 0);
+        break;
+    case RestoredCase::LinkToFolder:
+        path = folder.filePath("folder-link.mp4");
+        ASSERT_EQ(::symlink(sub.toUtf8().constData(), path.toUtf8().constData()), 0);
+        break;
+    case RestoredCase::NoName:
+        break;
+    }
+
+    QDomDocument doc;
+    QDomElement element = doc.createElement("Item");
+    if (c.target != RestoredCase::NoName)
+        element.setAttribute("filename", path);
+    element.setAttribute("url", "http://vimeo.com/7");
+    if (c.duration)
+        element.setAttribute("duration", QString::fromLatin1(c.duration));
+
+    DownloadItemViewModel restored(nullptr);
+    ASSERT_EQ(restored.readXml(doc, element), c.kept);
+    if (!c.kept) {
+        EXPECT_EQ(restored.state(), State::None);
+        return;
+    }
+    EXPECT_EQ(restored.state(), State::Done);
+    EXPECT_EQ(restored.sizeBytes(), 5);
+    EXPECT_EQ(restored.durationMilliseconds(), c.milliseconds);
+
+    QDomElement again;
+    ASSERT_TRUE(restored.writeXml(doc, again));
+    EXPECT_EQ(again.attribute("duration"), c.written);
+    EXPECT_EQ(again.attribute("filename"), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemTest, RestoredEntry,
+    ::testing::Values(
+        RestoredCase{"a regular file", RestoredCase::File, "61000", true, 61000, "61000"},
+        RestoredCase{"a duration past 32 bits", RestoredCase::File, "3000000000", true,
+                     3000000000LL, "3000000000"},
+        RestoredCase{"the longest duration", RestoredCase::File, "9223372036854775807", true,
+                     INT64_MAX, "9223372036854775807"},
+        RestoredCase{"a duration of letters", RestoredCase::File, "abc", true, 0, "0"},
+        RestoredCase{"a duration past 64 bits", RestoredCase::File, "9223372036854775808", true, 0,
+                     "0"},
+        RestoredCase{"no duration", RestoredCase::File, nullptr, true, 0, "0"},
+        RestoredCase{"a link to a regular file", RestoredCase::LinkToFile, "1000", true, 1000,
+                     "1000"},
+        RestoredCase{"a folder", RestoredCase::Folder, "1000", false, 0, ""},
+        RestoredCase{"a link to a folder", RestoredCase::LinkToFolder, "1000", false, 0, ""},
+        RestoredCase{"a missing file", RestoredCase::Missing, "1000", false, 0, ""},
+        RestoredCase{"no file name", RestoredCase::NoName, "1000", false, 0, ""}),
+    testsupport::by_name());
 
 } // namespace

@@ -506,3 +506,46 @@ TEST_F(MainViewModelTest, AFinishedDownloadIsSavedSoonWithoutWaitingForExit)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("soon.mp4"));
 }
+
+TEST_F(MainViewModelTest, ARestartKeepsLongDurationsAndDropsEntriesThatAreNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.xml");
+    const QString clip = files_.filePath("clip.mp4");
+    const QString longer = files_.filePath("long.mp4");
+    for (const QString& name : {clip, longer}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("video");
+    }
+    const QString folder = files_.filePath("folder.mp4");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    {
+        // As an earlier version wrote it.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<Items>\n"
+                                  "    <Item filename=\"%1\" url=\"http://vimeo.com/1\" "
+                                  "duration=\"61000\"/>\n"
+                                  "    <Item filename=\"%2\" url=\"http://vimeo.com/2\" "
+                                  "duration=\"1000\"/>\n"
+                                  "    <Item filename=\"%3\" url=\"http://vimeo.com/3\" "
+                                  "duration=\"3000000000\"/>\n"
+                                  "</Items>\n")
+                       .arg(clip, folder, longer)
+                       .toUtf8());
+    }
+    QSettings().setValue("Download/downloadedItems", path);
+    {
+        MainViewModel model(dialog_.get());
+        EXPECT_EQ(titles(model).join(' '), "http://vimeo.com/1 http://vimeo.com/3");
+        auto* item = qobject_cast<DownloadItemViewModel*>(model.downloadList()->at(1).data());
+        EXPECT_EQ(item->durationMilliseconds(), 3000000000LL);
+    }
+    MainViewModel again(dialog_.get());
+    EXPECT_EQ(titles(again).join(' '), "http://vimeo.com/1 http://vimeo.com/3");
+    auto* first = qobject_cast<DownloadItemViewModel*>(again.downloadList()->at(0).data());
+    auto* second = qobject_cast<DownloadItemViewModel*>(again.downloadList()->at(1).data());
+    EXPECT_EQ(first->durationMilliseconds(), 61000);
+    EXPECT_EQ(second->durationMilliseconds(), 3000000000LL);
+}
