@@ -237,9 +237,11 @@ void MainViewModel::paste()
                  {tr("Download Clip"), QMessageBox::AcceptRole},
                  {tr("Cancel"), QMessageBox::RejectRole}},
                 0, false);
+            // Only a download button adds a row: Cancel, a closed box or an ended event loop
+            // add nothing.
             if (answer == 1)
                 playlist = false;
-            else if (answer == 2)
+            else if (answer != 0)
                 return;
         }
 
@@ -308,7 +310,9 @@ bool MainViewModel::confirmRemove(const QString& text)
                                     {tr("Remove and don't ask again"), QMessageBox::AcceptRole},
                                     {tr("Cancel"), QMessageBox::RejectRole}},
                                    0, true);
-    if (answer == 2)
+    // Only the two remove buttons are consent: Cancel, a closed box or an event loop that ended
+    // under the question (SIGTERM) remove nothing.
+    if (answer != 0 && answer != 1)
         return false;
     if (answer == 1)
         QSettings().setValue(QLatin1String(deleteConfirmationKey), false);

@@ -116,7 +116,7 @@ private:
     void updateActions(int currentIndex);
     QAction* makeAction(bool enabled, const QString& text, const QString& toolTip,
                         const QKeySequence& shortcut, const QString& icon);
-    // The remove question; false when the user cancelled.
+    // The remove question; true only when one of its remove buttons was clicked.
     bool confirmRemove(const QString& text);
     int showMessage(const QString& text, int icon, const QList<QPair<QString, int>>& buttons,
                     int defaultIndex, bool plainText);

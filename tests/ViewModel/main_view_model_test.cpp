@@ -10,6 +10,7 @@
 #include "ViewModel/DownloadListViewModel.h"
 #include "ViewModel/MainViewModel.h"
 #include "support/OpenedUrls.h"
+#include "support/test_names.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -33,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using ViewModel::DownloadEngine;
 using ViewModel::DownloadItemViewModel;
@@ -505,4 +508,67 @@ TEST_F(MainViewModelTest, AFinishedDownloadIsSavedSoonWithoutWaitingForExit)
     QFile file(QSettings().value("Download/downloadedItems").toString());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("soon.mp4"));
+}
+
+namespace {
+
+// A question that ends without one of its buttons (Escape on a box without a cancel button,
+// closing the box, the event loop ending under it at SIGTERM) is no consent to anything.
+struct UnansweredQuestion
+{
+    std::string name;
+    QString boxStart;
+    // Asks the question of a model that holds three finished rows, the middle one selected and
+    // the first one paused.
+    std::function<void(MainViewModel&)> ask;
+};
+
+class UnansweredQuestionTest : public MainViewModelTest,
+                               public ::testing::WithParamInterface<UnansweredQuestion>
+{
+};
+
+const UnansweredQuestion unansweredQuestions[] = {
+    {"remove one row", "Are you sure want to remove \"b\"?",
+     [](MainViewModel& model) { model.removeItem(); }},
+    {"remove all rows", "Are you sure want to remove all downloads from list?",
+     [](MainViewModel& model) { model.clearItems(); }},
+    {"playlist or clip", "This video is part of the playlist",
+     [](MainViewModel& model) {
+         QGuiApplication::clipboard()->setText("http://www.youtube.com/watch?v=a&list=PL1");
+         model.paste();
+     }},
+    {"unsupported site", "Sorry this site is unsupported",
+     [](MainViewModel& model) {
+         QGuiApplication::clipboard()->setText("http://unknown.test/video/1");
+         model.paste();
+     }},
+    {"quit with unfinished downloads", "Some downloads are not finished yet",
+     [](MainViewModel& model) { EXPECT_FALSE(model.canClose()); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryQuestion, UnansweredQuestionTest,
+                         ::testing::ValuesIn(unansweredQuestions), testsupport::by_name());
+
+} // namespace
+
+TEST_P(UnansweredQuestionTest, ChangesNothing)
+{
+    MainViewModel model(dialog_.get());
+    for (const char* name : {"c.mp4", "b.mp4", "a.mp4"})
+        model.downloadList()->insert(0, restored(name));
+    qobject_cast<DownloadItemViewModel*>(model.downloadList()->at(0).data())
+        ->setState(DownloadItemViewModel::Pause);
+    model.selection()->setCurrentIndex(1);
+    const std::string before = titles(model).join(' ').toStdString();
+    parses_.clear();
+
+    BoxAnswerer answerer{QString()}; // ends the box with no button
+    GetParam().ask(model);
+    ASSERT_TRUE(answerer.answered) << "no question was asked";
+    EXPECT_TRUE(answerer.text.startsWith(GetParam().boxStart)) << answerer.text.toStdString();
+    EXPECT_EQ(titles(model).join(' ').toStdString(), before);
+    EXPECT_TRUE(parses_.isEmpty());
+    EXPECT_FALSE(QSettings().contains("Download/deleteConfirmation"));
+    EXPECT_TRUE(urls_.urls.isEmpty());
 }

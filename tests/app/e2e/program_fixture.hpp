@@ -94,7 +94,7 @@ inline std::string xml_unescaped(std::string s)
     return s;
 }
 
-std::vector<std::string> lines_of(const std::string& text)
+inline std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -105,7 +105,7 @@ std::vector<std::string> lines_of(const std::string& text)
 }
 
 // The entries of the finished-downloads file: each element's attributes.
-std::vector<std::map<std::string, std::string>> finished_items(const std::string& xml)
+inline std::vector<std::map<std::string, std::string>> finished_items(const std::string& xml)
 {
     std::vector<std::map<std::string, std::string>> items;
     const std::regex element(R"(<Item\b([^>]*)>)");
