@@ -138,6 +138,7 @@ protected:
         DownloadEngine::setUsageReporter({});
         DownloadEngine::setParseFunction({});
         DownloadEngine::setInitializeFunction({});
+        MainViewModel::setClipboardReader({});
     }
 
     static void setClipboard(const QString& text)
@@ -185,6 +186,10 @@ protected:
 TEST_F(MainViewModelTest, PasteTable)
 {
     const QString youtubeList = "http://www.youtube.com/watch?v=abc&list=PL123";
+    // A supported site's address at and one past the longest text taken for an address.
+    const QString longest =
+        QString("http://vimeo.com/1?x=").leftJustified(MainViewModel::maxAddressLength, QChar('a'));
+    const QString tooLong = longest + "a";
     struct Case
     {
         QString clipboard;
@@ -216,9 +221,16 @@ TEST_F(MainViewModelTest, PasteTable)
         {youtubeList, "Download Clip", "This video is part of the playlist", 1, 0, {}},
         {youtubeList, "Download Playlist", "This video is part of the playlist", 1, 1, {}},
         {"http://vimeo.com/123", "", "", 1, 0, {}},
+        {tooLong,
+         "Close",
+         "No valid url found",
+         0,
+         -1,
+         {{"Tunewright", "Paste", "Failed: no valid url"}}},
+        {longest, "", "", 1, 0, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.clipboard.toStdString() + " / " + c.button.toStdString());
+        SCOPED_TRACE(c.clipboard.left(80).toStdString() + " / " + c.button.toStdString());
         usage_.clear();
         parses_.clear();
         MainViewModel model(dialog_.get());
@@ -420,9 +432,11 @@ TEST_F(MainViewModelTest, CanCloseTable)
 
 TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
 {
+    const QString longest = QString("http://www.youtube.com/watch?v=a&x=")
+                                .leftJustified(MainViewModel::maxAddressLength, QChar('a'));
     struct Case
     {
-        const char* text;
+        QString text;
         const char* icon;
     } cases[] = {
         {"http://www.youtube.com/watch?v=a", ":/image/paste-youtube"},
@@ -434,9 +448,11 @@ TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
         {"http://www.xnxx.com/video1", ":/image/paste-url"},
         {"http://unknown.test/", ":/image/paste-url"},
         {"foo:bar", ":/image/paste-url"},
+        {longest, ":/image/paste-youtube"},
+        {longest + "a", ":/image/paste-url"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MainViewModel::pasteIconFor(c.text), c.icon) << c.text;
+        EXPECT_EQ(MainViewModel::pasteIconFor(c.text), c.icon) << c.text.left(80).toStdString();
 
     MainViewModel model(dialog_.get());
     int changes = 0;
@@ -446,6 +462,38 @@ TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
     model.updatePasteAction();
     model.updatePasteAction();
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(MainViewModelTest, TheTimerReadsTheClipboardOnlyAfterItChanged)
+{
+    setClipboard("http://vimeo.com/1");
+    MainViewModel model(dialog_.get());
+    int reads = 0;
+    MainViewModel::setClipboardReader([&] {
+        ++reads;
+        return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    });
+    int changes = 0;
+    QObject::connect(model.pasteAction(), &QAction::changed, [&] { ++changes; });
+
+    // A large text is read again on every look: ticks over an unchanged clipboard look at
+    // nothing.
+    for (int i = 0; i < 3; ++i)
+        model.updatePasteAction();
+    EXPECT_EQ(reads, 0);
+
+    setClipboard("http://www.youtube.com/watch?v=a");
+    QTRY_COMPARE(changes, 1);
+    EXPECT_EQ(reads, 1);
+    for (int i = 0; i < 3; ++i)
+        model.updatePasteAction();
+    EXPECT_EQ(reads, 1);
+
+    // Paste always takes what the clipboard holds now.
+    model.paste();
+    EXPECT_EQ(reads, 2);
+    ASSERT_EQ(parses_.size(), 1);
+    EXPECT_EQ(parses_[0].first, "http://www.youtube.com/watch?v=a");
 }
 
 TEST_F(MainViewModelTest, FinishedDownloadsSurviveTheViewModel)

@@ -1,5 +1,6 @@
 // The real program's questions, asked in its window and left open: a SIGTERM (a logout, a
 // service manager) ends the program under the box, and what the box asked for must not happen.
+// Also the paste of a text far too long to be an address.
 
 #include "program_fixture.hpp"
 
@@ -151,6 +152,33 @@ TEST_P(RemoveQuestionRealHost, SigtermUnderTheOpenQuestionKeepsTheFinishedList)
     // Nothing was answered, so the switch that stops the question was not touched either.
     EXPECT_EQ(setting("Download", "deleteConfirmation"), "");
     EXPECT_EQ(files_in(videos_).size(), titles.size());
+}
+
+TEST_F(QuestionsRealHost, AClipboardTextFarTooLongForAnAddressIsNoValidUrl)
+{
+    site s(fixtures);
+    serve_maker(s);
+
+    child& program = start_program("long-text");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    // A supported site's address, but half a megabyte long: no page address is.
+    paste(window, "http://www.metacafe.com/watch/123/clip/?x=" + std::string(512 << 10, 'a'));
+    if (HasFatalFailure())
+        return;
+    const std::string box = wait_for_box(window, program);
+    ASSERT_FALSE(box.empty());
+    shot("long-text-box");
+    ASSERT_TRUE(x_->press_keys(box, "Escape"));
+
+    EXPECT_TRUE(wait_for_hit(s, "Tunewright*Paste*Failed: no valid url"))
+        << testing::PrintToString(hits(s));
+    EXPECT_EQ(site_requests(s), 0u) << "the text was taken for a page address";
+
+    terminate(program);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(finished().empty());
 }
 
 } // namespace
