@@ -26,6 +26,8 @@
 #include <QUrlQuery>
 
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 namespace ViewModel {
 
@@ -48,6 +50,39 @@ QString moviesFolder()
 DownloadItemViewModel* itemAt(DownloadListViewModel* list, int index)
 {
     return qobject_cast<DownloadItemViewModel*>(list->at(index).data());
+}
+
+MainViewModel::ClipboardReader& clipboardReader()
+{
+    static MainViewModel::ClipboardReader reader;
+    return reader;
+}
+
+// The site of a clipboard text; throws when the text is no URL. Text longer than any address is
+// refused before it is converted or parsed: the clipboard may hold megabytes.
+larkspire::downloader::url_parser::SiteId detectSite(const QString& text)
+{
+    if (text.size() > MainViewModel::maxAddressLength)
+        throw std::invalid_argument("text too long for an address");
+    return larkspire::downloader::url_parser::detect_site(text.toLatin1().toStdString());
+}
+
+// Whether the platform's clipboard announces changes made by other programs. Where it does not,
+// the timer has to look every time.
+bool clipboardAnnouncesChanges()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("windows") ||
+           platform.startsWith(QLatin1String("wayland")) ||
+           platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+QString clipboardText()
+{
+    if (const auto& reader = clipboardReader())
+        return reader();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text(QClipboard::Clipboard) : QString();
 }
 
 } // namespace
@@ -97,9 +132,11 @@ MainViewModel::MainViewModel(Mvvm::Dialog* dialog, QObject* parent)
     saveTimer_->setInterval(saveDelayMs);
     connect(saveTimer_, &QTimer::timeout, this, &MainViewModel::saveItems);
 
-    // The clipboard announces its changes; the timer only catches what it does not announce.
+    // Where the clipboard announces its changes, the timer looks only after one; elsewhere it
+    // looks on every tick.
+    clipboardNotices_ = clipboardAnnouncesChanges();
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, &MainViewModel::updatePasteAction);
+        connect(clipboard, &QClipboard::dataChanged, this, &MainViewModel::clipboardChanged);
     pasteTimer_ = new QTimer(this);
     connect(pasteTimer_, &QTimer::timeout, this, &MainViewModel::updatePasteAction);
     pasteTimer_->start(1000);
@@ -196,12 +233,17 @@ void MainViewModel::selectionChanged(ComponentModel::SelectionChangedSignalArgs 
     updateActions(args.currentIndex());
 }
 
+MainViewModel::ClipboardReader MainViewModel::setClipboardReader(ClipboardReader reader)
+{
+    std::swap(clipboardReader(), reader);
+    return reader;
+}
+
 void MainViewModel::paste()
 {
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    const QString text = clipboardText();
     try {
-        const std::string address = text.toLatin1().toStdString();
-        const auto site = larkspire::downloader::url_parser::detect_site(address);
+        const auto site = detectSite(text);
         if (site == larkspire::downloader::url_parser::site_unknown) {
             const int answer = showMessage(
                 tr("Sorry this site is unsupported. Please post a request to add this site in "
@@ -227,7 +269,8 @@ void MainViewModel::paste()
             return;
         }
 
-        bool playlist = larkspire::downloader::url_parser::is_playlist(address);
+        bool playlist =
+            larkspire::downloader::url_parser::is_playlist(text.toLatin1().toStdString());
         if (playlist) {
             const int answer = showMessage(
                 tr("This video is part of the playlist. Do you want do download all playlist or "
@@ -237,9 +280,11 @@ void MainViewModel::paste()
                  {tr("Download Clip"), QMessageBox::AcceptRole},
                  {tr("Cancel"), QMessageBox::RejectRole}},
                 0, false);
+            // Only a download button adds a row: Cancel, a closed box or an ended event loop
+            // add nothing.
             if (answer == 1)
                 playlist = false;
-            else if (answer == 2)
+            else if (answer != 0)
                 return;
         }
 
@@ -308,7 +353,9 @@ bool MainViewModel::confirmRemove(const QString& text)
                                     {tr("Remove and don't ask again"), QMessageBox::AcceptRole},
                                     {tr("Cancel"), QMessageBox::RejectRole}},
                                    0, true);
-    if (answer == 2)
+    // Only the two remove buttons are consent: Cancel, a closed box or an event loop that ended
+    // under the question (SIGTERM) remove nothing.
+    if (answer != 0 && answer != 1)
         return false;
     if (answer == 1)
         QSettings().setValue(QLatin1String(deleteConfirmationKey), false);
@@ -397,7 +444,7 @@ QString MainViewModel::pasteIconFor(const QString& text)
 {
     using larkspire::downloader::url_parser;
     try {
-        switch (url_parser::detect_site(text.toLatin1().toStdString())) {
+        switch (detectSite(text)) {
         case url_parser::site_youtube:
             return QStringLiteral(":/image/paste-youtube");
         case url_parser::site_vimeo:
@@ -418,11 +465,20 @@ QString MainViewModel::pasteIconFor(const QString& text)
     return QStringLiteral(":/image/paste-url");
 }
 
+void MainViewModel::clipboardChanged()
+{
+    clipboardChanged_ = true;
+    updatePasteAction();
+}
+
 void MainViewModel::updatePasteAction()
 {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QString icon =
-        pasteIconFor(clipboard ? clipboard->text(QClipboard::Clipboard) : QString());
+    // Reading a large clipboard is costly in itself (under X11 the text is copied over from its
+    // owner): an unchanged one is not read again.
+    if (clipboardNotices_ && !clipboardChanged_)
+        return;
+    clipboardChanged_ = false;
+    const QString icon = pasteIconFor(clipboardText());
     // An unchanged icon is not set again: every set makes the tool bar redraw.
     if (icon == pasteIcon_)
         return;

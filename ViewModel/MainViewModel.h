@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWeakPointer>
 
+#include <functional>
+
 class QAction;
 class QTimer;
 
@@ -61,6 +63,13 @@ public:
 
     // How many further videos of a playlist resolve their pages at the same time.
     static constexpr int maxResolving = 4;
+    // No page address is longer: a longer clipboard text is no URL, without being parsed.
+    static constexpr int maxAddressLength = 64 * 1024;
+
+    // Reads the clipboard's text for paste and for the paste icon. Returns the reader it
+    // replaces; an empty one restores the real clipboard. For tests that count or stage reads.
+    using ClipboardReader = std::function<QString()>;
+    static ClipboardReader setClipboardReader(ClipboardReader reader);
 
     explicit MainViewModel(Mvvm::Dialog* dialog, QObject* parent = nullptr);
     ~MainViewModel() override;
@@ -113,10 +122,11 @@ public slots:
     void updateAdvertize();
 
 private:
+    void clipboardChanged();
     void updateActions(int currentIndex);
     QAction* makeAction(bool enabled, const QString& text, const QString& toolTip,
                         const QKeySequence& shortcut, const QString& icon);
-    // The remove question; false when the user cancelled.
+    // The remove question; true only when one of its remove buttons was clicked.
     bool confirmRemove(const QString& text);
     int showMessage(const QString& text, int icon, const QList<QPair<QString, int>>& buttons,
                     int defaultIndex, bool plainText);
@@ -144,6 +154,9 @@ private:
     QTimer* pasteTimer_ = nullptr;
     QTimer* saveTimer_ = nullptr;
     QString pasteIcon_;
+    // Whether the clipboard announces its changes, and whether it changed since the last look.
+    bool clipboardNotices_ = false;
+    bool clipboardChanged_ = true;
 
     // Further playlist videos wait here (with the row they belong to) until fewer than
     // maxResolving of those already made are still resolving.

@@ -10,6 +10,7 @@
 #include "ViewModel/DownloadListViewModel.h"
 #include "ViewModel/MainViewModel.h"
 #include "support/OpenedUrls.h"
+#include "support/test_names.hpp"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -33,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using ViewModel::DownloadEngine;
 using ViewModel::DownloadItemViewModel;
@@ -135,6 +138,7 @@ protected:
         DownloadEngine::setUsageReporter({});
         DownloadEngine::setParseFunction({});
         DownloadEngine::setInitializeFunction({});
+        MainViewModel::setClipboardReader({});
     }
 
     static void setClipboard(const QString& text)
@@ -182,6 +186,10 @@ protected:
 TEST_F(MainViewModelTest, PasteTable)
 {
     const QString youtubeList = "http://www.youtube.com/watch?v=abc&list=PL123";
+    // A supported site's address at and one past the longest text taken for an address.
+    const QString longest =
+        QString("http://vimeo.com/1?x=").leftJustified(MainViewModel::maxAddressLength, QChar('a'));
+    const QString tooLong = longest + "a";
     struct Case
     {
         QString clipboard;
@@ -213,9 +221,16 @@ TEST_F(MainViewModelTest, PasteTable)
         {youtubeList, "Download Clip", "This video is part of the playlist", 1, 0, {}},
         {youtubeList, "Download Playlist", "This video is part of the playlist", 1, 1, {}},
         {"http://vimeo.com/123", "", "", 1, 0, {}},
+        {tooLong,
+         "Close",
+         "No valid url found",
+         0,
+         -1,
+         {{"Tunewright", "Paste", "Failed: no valid url"}}},
+        {longest, "", "", 1, 0, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.clipboard.toStdString() + " / " + c.button.toStdString());
+        SCOPED_TRACE(c.clipboard.left(80).toStdString() + " / " + c.button.toStdString());
         usage_.clear();
         parses_.clear();
         MainViewModel model(dialog_.get());
@@ -417,9 +432,11 @@ TEST_F(MainViewModelTest, CanCloseTable)
 
 TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
 {
+    const QString longest = QString("http://www.youtube.com/watch?v=a&x=")
+                                .leftJustified(MainViewModel::maxAddressLength, QChar('a'));
     struct Case
     {
-        const char* text;
+        QString text;
         const char* icon;
     } cases[] = {
         {"http://www.youtube.com/watch?v=a", ":/image/paste-youtube"},
@@ -431,9 +448,11 @@ TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
         {"http://www.xnxx.com/video1", ":/image/paste-url"},
         {"http://unknown.test/", ":/image/paste-url"},
         {"foo:bar", ":/image/paste-url"},
+        {longest, ":/image/paste-youtube"},
+        {longest + "a", ":/image/paste-url"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MainViewModel::pasteIconFor(c.text), c.icon) << c.text;
+        EXPECT_EQ(MainViewModel::pasteIconFor(c.text), c.icon) << c.text.left(80).toStdString();
 
     MainViewModel model(dialog_.get());
     int changes = 0;
@@ -443,6 +462,38 @@ TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
     model.updatePasteAction();
     model.updatePasteAction();
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(MainViewModelTest, TheTimerReadsTheClipboardOnlyAfterItChanged)
+{
+    setClipboard("http://vimeo.com/1");
+    MainViewModel model(dialog_.get());
+    int reads = 0;
+    MainViewModel::setClipboardReader([&] {
+        ++reads;
+        return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    });
+    int changes = 0;
+    QObject::connect(model.pasteAction(), &QAction::changed, [&] { ++changes; });
+
+    // A large text is read again on every look: ticks over an unchanged clipboard look at
+    // nothing.
+    for (int i = 0; i < 3; ++i)
+        model.updatePasteAction();
+    EXPECT_EQ(reads, 0);
+
+    setClipboard("http://www.youtube.com/watch?v=a");
+    QTRY_COMPARE(changes, 1);
+    EXPECT_EQ(reads, 1);
+    for (int i = 0; i < 3; ++i)
+        model.updatePasteAction();
+    EXPECT_EQ(reads, 1);
+
+    // Paste always takes what the clipboard holds now.
+    model.paste();
+    EXPECT_EQ(reads, 2);
+    ASSERT_EQ(parses_.size(), 1);
+    EXPECT_EQ(parses_[0].first, "http://www.youtube.com/watch?v=a");
 }
 
 TEST_F(MainViewModelTest, FinishedDownloadsSurviveTheViewModel)
@@ -548,4 +599,67 @@ TEST_F(MainViewModelTest, ARestartKeepsLongDurationsAndDropsEntriesThatAreNoFile
     auto* second = qobject_cast<DownloadItemViewModel*>(again.downloadList()->at(1).data());
     EXPECT_EQ(first->durationMilliseconds(), 61000);
     EXPECT_EQ(second->durationMilliseconds(), 3000000000LL);
+}
+
+namespace {
+
+// A question that ends without one of its buttons (Escape on a box without a cancel button,
+// closing the box, the event loop ending under it at SIGTERM) is no consent to anything.
+struct UnansweredQuestion
+{
+    std::string name;
+    QString boxStart;
+    // Asks the question of a model that holds three finished rows, the middle one selected and
+    // the first one paused.
+    std::function<void(MainViewModel&)> ask;
+};
+
+class UnansweredQuestionTest : public MainViewModelTest,
+                               public ::testing::WithParamInterface<UnansweredQuestion>
+{
+};
+
+const UnansweredQuestion unansweredQuestions[] = {
+    {"remove one row", "Are you sure want to remove \"b\"?",
+     [](MainViewModel& model) { model.removeItem(); }},
+    {"remove all rows", "Are you sure want to remove all downloads from list?",
+     [](MainViewModel& model) { model.clearItems(); }},
+    {"playlist or clip", "This video is part of the playlist",
+     [](MainViewModel& model) {
+         QGuiApplication::clipboard()->setText("http://www.youtube.com/watch?v=a&list=PL1");
+         model.paste();
+     }},
+    {"unsupported site", "Sorry this site is unsupported",
+     [](MainViewModel& model) {
+         QGuiApplication::clipboard()->setText("http://unknown.test/video/1");
+         model.paste();
+     }},
+    {"quit with unfinished downloads", "Some downloads are not finished yet",
+     [](MainViewModel& model) { EXPECT_FALSE(model.canClose()); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryQuestion, UnansweredQuestionTest,
+                         ::testing::ValuesIn(unansweredQuestions), testsupport::by_name());
+
+} // namespace
+
+TEST_P(UnansweredQuestionTest, ChangesNothing)
+{
+    MainViewModel model(dialog_.get());
+    for (const char* name : {"c.mp4", "b.mp4", "a.mp4"})
+        model.downloadList()->insert(0, restored(name));
+    qobject_cast<DownloadItemViewModel*>(model.downloadList()->at(0).data())
+        ->setState(DownloadItemViewModel::Pause);
+    model.selection()->setCurrentIndex(1);
+    const std::string before = titles(model).join(' ').toStdString();
+    parses_.clear();
+
+    BoxAnswerer answerer{QString()}; // ends the box with no button
+    GetParam().ask(model);
+    ASSERT_TRUE(answerer.answered) << "no question was asked";
+    EXPECT_TRUE(answerer.text.startsWith(GetParam().boxStart)) << answerer.text.toStdString();
+    EXPECT_EQ(titles(model).join(' ').toStdString(), before);
+    EXPECT_TRUE(parses_.isEmpty());
+    EXPECT_FALSE(QSettings().contains("Download/deleteConfirmation"));
+    EXPECT_TRUE(urls_.urls.isEmpty());
 }
