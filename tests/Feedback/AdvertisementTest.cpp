@@ -5,6 +5,7 @@
 #include "Feedback/AdvertisementFunctor.h"
 #include "Feedback/NotificationEvent.h"
 #include "Feedback/NotificationFunctor.h"
+#include "support/WaitFor.h"
 #include "support/fake_http_server.hpp"
 
 #include <QCoreApplication>
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 using namespace testsupport;
+using namespace std::chrono_literals;
 using Feedback::Advertisement;
 using State = larkspire::advertisement::provider::State;
 
@@ -67,7 +70,8 @@ TEST_F(AdvertisementService, LoadedFeedGivesTextIntactAndIdsByteForByte)
     server.on("/ads.xml", {ok(feed, "text/xml")});
     Advertisement::create("reelwrightbasic", "1.1.0.25",
                           QString::fromStdString(server.url("/ads.xml")));
-    QTRY_VERIFY_WITH_TIMEOUT(Advertisement::instance()->find(QString()).found, 10000);
+    ASSERT_TRUE(waitFor([] { return Advertisement::instance()->find(QString()).found; }, 10s))
+        << "no advertisement";
     const Feedback::AdvertisementInfo info = Advertisement::instance()->find(QString());
     EXPECT_EQ(info.text, QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65"));
     EXPECT_EQ(info.id, QString::fromLatin1("ad-\xC3\xA9"));
@@ -83,7 +87,8 @@ TEST_F(AdvertisementService, DisplayTextThatIsNotUtf8ShowsReplacementCharacters)
                               "b</text></e></c></t></g></f>",
                               "text/xml")});
     Advertisement::create("e", "1", QString::fromStdString(server.url("/ads.xml")));
-    QTRY_VERIFY_WITH_TIMEOUT(Advertisement::instance()->find(QString()).found, 10000);
+    ASSERT_TRUE(waitFor([] { return Advertisement::instance()->find(QString()).found; }, 10s))
+        << "no advertisement";
     EXPECT_EQ(Advertisement::instance()->find(QString()).text, QString::fromUtf8("a\xEF\xBF\xBD"
                                                                                  "b"));
 }
@@ -109,7 +114,7 @@ TEST_F(AdvertisementService, FailedFeedsLeaveNoAdvertisementAndAreNotFetchedAgai
         Advertisement::create("e", "1", QString::fromStdString(server.url(path)));
         OutcomeRecorder recorder;
         Advertisement::instance()->installEventFilter(&recorder);
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.states.size(), size_t(1), 10000);
+        ASSERT_TRUE(waitForEq([&] { return recorder.states.size(); }, size_t(1), 10s)) << path;
         EXPECT_FALSE(Advertisement::instance()->find(QString()).found) << path;
         QTest::qWait(50);
         EXPECT_EQ(server.requests_for(path).size(), 1u);
@@ -133,7 +138,7 @@ TEST_F(AdvertisementService, SecondCreateReplacesTheFirstAndDropsItsLateOutcome)
     ASSERT_NE(Advertisement::instance(), nullptr);
     OutcomeRecorder recorder;
     Advertisement::instance()->installEventFilter(&recorder);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.size(), size_t(1), 10000);
+    ASSERT_TRUE(waitForEq([&] { return recorder.states.size(); }, size_t(1), 10s));
 
     g->release();
     ASSERT_TRUE(server.wait_for_idle(std::chrono::seconds(10)));
@@ -150,7 +155,7 @@ TEST_F(AdvertisementService, DestroyLeavesNoInstanceAndUnknownEventsReachQObject
 
     QPointer<Advertisement> own = new Advertisement("e", "1", "::");
     own->deleteLater();
-    QTRY_VERIFY(own.isNull());
+    ASSERT_TRUE(waitFor([&] { return own.isNull(); })) << "the advertisement was not deleted";
 }
 
 TEST(AdvertisementLocale, SplitsLanguageAndCountry)
@@ -218,7 +223,8 @@ TEST(AdvertisementRealHost, LoadsTheMakersFeedByName)
     Advertisement::create(
         "reelwrightbasic", "1.1.0.25",
         "http://www.brindleclipper.example/files/advertisement/reelwrightbasic.xml");
-    QTRY_VERIFY_WITH_TIMEOUT(Advertisement::instance()->find(QString()).found, 10000);
+    EXPECT_TRUE(waitFor([] { return Advertisement::instance()->find(QString()).found; }, 10s))
+        << "no advertisement";
     Advertisement::destroy();
 }
 

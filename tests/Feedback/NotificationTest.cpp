@@ -3,6 +3,7 @@
 #include "Feedback/VersionCompare.h"
 #include "analytics/AnalyticsTracker.h"
 #include "support/OpenedUrls.h"
+#include "support/WaitFor.h"
 #include "support/fake_http_server.hpp"
 
 #include <QCoreApplication>
@@ -13,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 using namespace testsupport;
+using namespace std::chrono_literals;
 using Feedback::Notification;
 using larkspire::appnotification::parse_notification_xml;
 
@@ -262,7 +265,7 @@ TEST_F(NotificationService, FeedFromTheServerIsShownAndFailuresTouchNothing)
         boxes.push_back(Box{text, {}, {}, 0, true});
         return -1;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.size(), size_t(1), 10000);
+    ASSERT_TRUE(waitForEq([&] { return boxes.size(); }, size_t(1), 10s)) << "message boxes shown";
     EXPECT_EQ(server.requests_for("/n.xml").at(0).header("User-Agent"),
               "Brindle Clipper 1.1.0.25, linux-64");
 }
@@ -311,7 +314,7 @@ TEST_F(NotificationService, UnknownEventsReachQObject)
 {
     QPointer<Notification> n = new Notification(nullptr, "::", "client", "Clipwright");
     n->deleteLater();
-    QTRY_VERIFY(n.isNull());
+    ASSERT_TRUE(waitFor([&] { return n.isNull(); })) << "the notification was not deleted";
 }
 
 } // namespace

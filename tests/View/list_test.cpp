@@ -6,6 +6,7 @@
 #include "View/SelectionModel.h"
 #include "ViewModel/DownloadItemViewModel.h"
 #include "ViewModel/DownloadListViewModel.h"
+#include "support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
 #include <QDataStream>
@@ -290,7 +291,7 @@ TEST_F(ListAdapters, SelectionFollowsTheViewModelWithoutEcho)
     selection.setCurrentIndex(1);
     // The hop is queued: nothing shows before the event loop runs.
     EXPECT_FALSE(qtSelection.currentIndex().isValid());
-    QTRY_COMPARE(qtSelection.currentIndex().row(), 1);
+    ASSERT_TRUE(testsupport::waitForEq([&] { return qtSelection.currentIndex().row(); }, 1));
     EXPECT_TRUE(qtSelection.isRowSelected(1, QModelIndex()));
     // The view heard of it; the view model did not hear it back.
     EXPECT_GE(seenByView.count(), 1);
@@ -322,7 +323,8 @@ TEST_F(ListAdapters, SelectionReachesTheViewModelFromTheView)
     // After a list change the model resets, and the view model's row comes back selected.
     list.insert(0, finished("d.mp4"));
     EXPECT_EQ(selection.currentIndex(), 0);
-    QTRY_VERIFY(qtSelection.isRowSelected(0, QModelIndex()));
+    EXPECT_TRUE(testsupport::waitFor([&] { return qtSelection.isRowSelected(0, QModelIndex()); }))
+        << "the row is not selected";
 }
 
 TEST_F(ListAdapters, SettingTheSelectionShowsItsIndexAndAStrangerFollowsNothing)

@@ -7,6 +7,7 @@
 
 #include "Feedback/Advertisement.h"
 #include "analytics/AnalyticsTracker.h"
+#include "support/WaitFor.h"
 #include "support/fake_http_server.hpp"
 
 #include <QCloseEvent>
@@ -47,7 +48,9 @@ protected:
         Feedback::Advertisement::create(QStringLiteral("reelwrightbasic"),
                                         QStringLiteral("1.1.0.25"),
                                         QString::fromStdString(server.url("/ads.xml")));
-        QTRY_VERIFY_WITH_TIMEOUT(Feedback::Advertisement::instance()->find(QString()).found, 10000);
+        ASSERT_TRUE(testsupport::waitFor(
+            [] { return Feedback::Advertisement::instance()->find(QString()).found; }, 10s))
+            << "no advertisement";
         model_->updateAdvertize();
         ASSERT_EQ(model_->adState(), MainViewModel::Visible);
         ASSERT_EQ(model_->adId(), QStringLiteral("ad-7"));
@@ -154,13 +157,15 @@ TEST_F(MainViewWindow, StripSlidesInAfterItsPauseAndOutWhenHidden)
 
     QElapsedTimer clock;
     clock.start();
-    drawAdvertisement(server);
+    ASSERT_NO_FATAL_FAILURE(drawAdvertisement(server));
     EXPECT_EQ(widget<QLabel>("adText")->text(),
               QStringLiteral("<a href=\"http://ads.test/7\">Watch your clips anywhere with the "
                              "player</a>"));
-    QTRY_VERIFY_WITH_TIMEOUT(view_->adSlide() > 0.0f, 10000);
+    ASSERT_TRUE(testsupport::waitFor([this] { return view_->adSlide() > 0.0f; }, 10s))
+        << "the strip did not start to slide in";
     EXPECT_GE(clock.elapsed(), 1900); // the strip waits two seconds before it moves
-    QTRY_COMPARE_WITH_TIMEOUT(view_->adSlide(), 1.0f, 10000);
+    ASSERT_TRUE(testsupport::waitFor([this] { return qFuzzyCompare(view_->adSlide(), 1.0f); }, 10s))
+        << "the strip stopped at " << view_->adSlide();
     EXPECT_EQ(strip()->geometry().bottom(), central()->height() - 2);
     QCoreApplication::processEvents();
     const QString path = screenshotPath(QStringLiteral("main-view-strip.png"));
@@ -169,7 +174,8 @@ TEST_F(MainViewWindow, StripSlidesInAfterItsPauseAndOutWhenHidden)
     // The hide button closes the advertisement for this run and the strip slides out.
     QTest::mouseClick(widget<QAbstractButton>("adButton"), Qt::LeftButton);
     EXPECT_EQ(model_->adState(), MainViewModel::Closed);
-    QTRY_COMPARE_WITH_TIMEOUT(view_->adSlide(), 0.0f, 10000);
+    ASSERT_TRUE(testsupport::waitFor([this] { return qFuzzyIsNull(view_->adSlide()); }, 10s))
+        << "the strip stopped at " << view_->adSlide();
     EXPECT_EQ(list()->height(), central()->height());
     model_->updateAdvertize();
     EXPECT_EQ(model_->adState(), MainViewModel::Closed);
@@ -190,7 +196,7 @@ TEST_F(MainViewWindow, AdvertisementClickIsReportedWithItsId)
                                        QStringLiteral("12345")));
     UrlCatcher catcher;
     showWindow();
-    drawAdvertisement(ads);
+    ASSERT_NO_FATAL_FAILURE(drawAdvertisement(ads));
 
     // A click on the advertisement's link in the strip's label.
     auto* text = widget<QLabel>("adText");
@@ -260,7 +266,8 @@ TEST_F(MainViewWindow, SecondStartRestoresAMinimisedWindowAndBringsItToTheFront)
     QCoreApplication::processEvents();
     EXPECT_FALSE(view_->isMinimized());
     EXPECT_TRUE(view_->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(view_->isActiveWindow(), 5000);
+    EXPECT_TRUE(testsupport::waitFor([this] { return view_->isActiveWindow(); }, 5s))
+        << "the window did not come to the front";
 }
 
 } // namespace

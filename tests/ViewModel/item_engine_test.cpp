@@ -10,6 +10,7 @@
 #include "../sdk/downloader/metacafe/site_expect.hpp"
 #include "downloader/http_downloader.hpp"
 #include "downloader/text_codec.hpp"
+#include "support/WaitFor.h"
 #include "support/fake_http_server.hpp"
 
 #include <QCoreApplication>
@@ -112,7 +113,8 @@ TEST_F(ItemEngineTest, RemovingAnItemWhoseServerWentSilentReturnsAtOnce)
                hold_open()});
     auto item = start(itemtest::makeEntry({{4, 3, 100000, server.url("/v.mp4")}}));
     ASSERT_EQ(item->state(), State::Initialized);
-    QTRY_VERIFY_WITH_TIMEOUT(item->progress() >= 5, 10000); // the transfer is reading
+    ASSERT_TRUE(waitFor([&] { return item->progress() >= 5; }, 10s)) // the transfer is reading
+        << "progress " << item->progress();
     const QString path = item->filePath();
 
     QElapsedTimer clock;
@@ -129,7 +131,7 @@ TEST_F(ItemEngineTest, AFailingServerEndsInErrorAndLeavesThePartialFile)
               {send(make_reply(200, {{"Content-Type", "video/mp4"}, {"Content-Length", "100000"}},
                                std::string(3000, 'p')))});
     auto item = start(itemtest::makeEntry({{4, 3, 100000, server.url("/v.mp4")}}));
-    QTRY_COMPARE_WITH_TIMEOUT(item->state(), State::Error, 10000);
+    ASSERT_TRUE(waitForEq([&] { return item->state(); }, State::Error, 10s));
     EXPECT_EQ(readAll(item->filePath()), QByteArray(3000, 'p'));
     EXPECT_EQ(item->title(), QStringLiteral("clip"));
 }
@@ -180,7 +182,7 @@ TEST_F(ItemEngineTest, DISABLED_LocaleChildDownloadsUnderANonAsciiTitle)
     server.on("/v.mp4", {serve_ranged(content)});
     auto item = start(itemtest::makeEntry({{4, 3, 20000, server.url("/v.mp4")}},
                                           L"Gr\u00fc\u00dfe \u65e5\u672c"));
-    QTRY_COMPARE_WITH_TIMEOUT(item->state(), State::Done, 10000);
+    ASSERT_TRUE(waitForEq([&] { return item->state(); }, State::Done, 10s));
     EXPECT_EQ(item->progress(), 100);
 }
 
@@ -272,7 +274,7 @@ TEST_F(ItemRoadRealHost, PastedMetacafeAddressEndsInDoneWithTheFileInTheMoviesFo
 
     DownloadItemViewModel item(nullptr, QStringLiteral("www.metacafe.com/watch/123/clip/"), false);
     QSignalSpy changes(&item, &DownloadItemViewModel::propertyChanged);
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), State::Done, 20000);
+    ASSERT_TRUE(waitForEq([&] { return item.state(); }, State::Done, 20s));
 
     QList<int> progress;
     QList<qint64> remaining;
@@ -315,7 +317,7 @@ TEST_F(ItemRoadRealHost, AServerFaultEndsInErrorWithThePartialFileLeftAsItIs)
 
     DownloadItemViewModel item(nullptr, QStringLiteral("http://www.metacafe.com/watch/123/clip/"),
                                false);
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), State::Error, 20000);
+    ASSERT_TRUE(waitForEq([&] { return item.state(); }, State::Error, 20s));
     ASSERT_EQ(moviesFiles().size(), 1);
     const QByteArray partial = readAll(item.filePath());
     EXPECT_LE(partial.size(), 25000);
@@ -326,7 +328,7 @@ TEST_F(ItemRoadRealHost, AServerFaultEndsInErrorWithThePartialFileLeftAsItIs)
 TEST_F(ItemRoadRealHost, AnUnknownSiteEndsInErrorShowingTheAddress)
 {
     DownloadItemViewModel item(nullptr, QStringLiteral("http://www.example.org/watch?v=1"), false);
-    QTRY_COMPARE_WITH_TIMEOUT(item.state(), State::Error, 10000);
+    ASSERT_TRUE(waitForEq([&] { return item.state(); }, State::Error, 10s));
     EXPECT_EQ(item.title(), QStringLiteral("http://www.example.org/watch?v=1"));
     EXPECT_TRUE(moviesFiles().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "main_view_model_road_support.h"
 
 #include "../sdk/downloader/metacafe/site_expect.hpp"
+#include "support/WaitFor.h"
 
 #include <boost/algorithm/string/replace.hpp>
 
@@ -12,12 +13,14 @@
 #include <QSet>
 #include <QTest>
 
+#include <chrono>
 #include <map>
 
 namespace {
 
 using namespace roadtest;
 using namespace testsupport;
+using namespace std::chrono_literals;
 
 const char yt[] = "www.youtube.com";
 const char v1[] = "v1.lscache1.c.youtube.com";
@@ -80,7 +83,7 @@ TEST_F(MainViewModelPlaylistRealHost, EveryVideoOfAPastedPlaylistIsDoneAndRestor
         paste(model, QStringLiteral("http://www.youtube.com/watch?v=VID&list=PL1"));
         ASSERT_EQ(boxes.texts.size(), 1);
         EXPECT_TRUE(boxes.texts[0].startsWith("This video is part of the playlist"));
-        QTRY_COMPARE_WITH_TIMEOUT(model.downloadList()->count(), 3, 20000);
+        ASSERT_TRUE(waitForEq([&] { return model.downloadList()->count(); }, 3, 20s));
         const auto ended = [&] {
             for (int i = 0; i < model.downloadList()->count(); ++i) {
                 const auto state = row(model, i)->state();

@@ -5,6 +5,7 @@
 
 #include "../sdk/downloader/metacafe/site_expect.hpp"
 #include "downloader/text_codec.hpp"
+#include "support/WaitFor.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -58,9 +59,13 @@ TEST_F(MainViewModelRoadRealHost, PastedVideoIsDoneInTheMoviesFolderAndRestoredN
         paste(model, QStringLiteral("http://www.metacafe.com/watch/123/clip/"));
         ASSERT_EQ(model.downloadList()->count(), 1);
         DownloadItemViewModel* item = row(model, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(item->state() == DownloadItemViewModel::Done ||
-                                     item->state() == DownloadItemViewModel::Error,
-                                 20000);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return item->state() == DownloadItemViewModel::Done ||
+                       item->state() == DownloadItemViewModel::Error;
+            },
+            20s))
+            << "state " << item->state();
         ASSERT_EQ(item->state(), DownloadItemViewModel::Done);
         EXPECT_GT(completions, 0);
         ASSERT_EQ(moviesFiles().size(), 1);

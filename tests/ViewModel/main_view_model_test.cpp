@@ -458,7 +458,7 @@ TEST_F(MainViewModelTest, PasteIconFollowsTheSite)
     int changes = 0;
     QObject::connect(model.pasteAction(), &QAction::changed, [&] { ++changes; });
     setClipboard("http://vimeo.com/1");
-    QTRY_COMPARE(changes, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 5000)) << "changes " << changes;
     model.updatePasteAction();
     model.updatePasteAction();
     EXPECT_EQ(changes, 1);
@@ -545,14 +545,19 @@ TEST_F(MainViewModelTest, AnUnreadableFileIsKeptAsideAndNotOverwritten)
 TEST_F(MainViewModelTest, AFinishedDownloadIsSavedSoonWithoutWaitingForExit)
 {
     MainViewModel model(dialog_.get());
-    QSharedPointer<QObject> item = restored("soon.mp4");
-    auto* download = qobject_cast<DownloadItemViewModel*>(item.data());
+    // The row comes in as rows do, by a paste: the view model hears only the rows it made.
+    setClipboard("http://vimeo.com/soon.mp4");
+    BoxAnswerer noQuestion("");
+    model.paste();
+    EXPECT_FALSE(noQuestion.answered) << noQuestion.text.toStdString();
+    ASSERT_EQ(model.downloadList()->count(), 1);
+    auto* download = qobject_cast<DownloadItemViewModel*>(model.downloadList()->at(0).data());
     download->setState(DownloadItemViewModel::Download);
-    model.downloadList()->append(item);
     EXPECT_TRUE(QSettings().value("Download/downloadedItems").toString().isEmpty());
     download->setState(DownloadItemViewModel::Done);
-    QTRY_VERIFY_WITH_TIMEOUT(!QSettings().value("Download/downloadedItems").toString().isEmpty(),
-                             5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !QSettings().value("Download/downloadedItems").toString().isEmpty(); }, 5000))
+        << "no finished-downloads file";
     QFile file(QSettings().value("Download/downloadedItems").toString());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("soon.mp4"));

@@ -1,6 +1,6 @@
 // The main of the Qt-side tests: one QApplication for the whole run, made on the main thread
 // before any test, as the program does. Tests that need the event loop spin it themselves
-// (QSignalSpy::wait, QTRY_* or a local QEventLoop).
+// (QSignalSpy::wait, testsupport::waitFor from WaitFor.h or a local QEventLoop).
 
 #include <QApplication>
 
