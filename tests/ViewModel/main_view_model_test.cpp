@@ -483,7 +483,7 @@ TEST_F(MainViewModelTest, TheTimerReadsTheClipboardOnlyAfterItChanged)
     EXPECT_EQ(reads, 0);
 
     setClipboard("http://www.youtube.com/watch?v=a");
-    QTRY_COMPARE(changes, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 5000)) << "changes " << changes;
     EXPECT_EQ(reads, 1);
     for (int i = 0; i < 3; ++i)
         model.updatePasteAction();

@@ -4,8 +4,8 @@
 // waiting and checking macros do not belong in these tests: on failure they record into Qt Test's
 // own result, which nothing reads, and return from the test, which then passes.
 //
-//     ASSERT_TRUE(testsupport::waitFor([&] { return item.isDone(); }, 10s)) << "what it waited
-//     for"; ASSERT_TRUE(testsupport::waitForEq([&] { return list.count(); }, 3, 20s));
+//     ASSERT_TRUE(testsupport::waitFor([&] { return item.isDone(); }, 10s)) << "the item";
+//     ASSERT_TRUE(testsupport::waitForEq([&] { return list.count(); }, 3, 20s));
 
 #include <QTest>
 
