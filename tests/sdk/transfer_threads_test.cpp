@@ -8,6 +8,7 @@
 #include "support/test_names.hpp"
 
 #include <dirent.h>
+#include <malloc.h>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,12 @@ std::vector<variant_case> variants()
     };
 }
 
+// Bytes the heap has handed out and not got back, over every arena.
+std::size_t heap_in_use()
+{
+    return ::mallinfo2().uordblks;
+}
+
 // By a host name: a lookup is what starts a helper thread beside the transfer's own.
 std::string named_url(const fake_http_server& server, const std::string& path)
 {
@@ -122,6 +129,38 @@ TEST_P(EndedTransferThreads, HoldNoThreadWhileTheirObjectsLive)
     // The server's own threads are gone with it; the transfers' objects are still here.
     EXPECT_TRUE(eventually([&]() { return thread_count() <= before; }, 5000ms))
         << thread_count() << " threads, " << before << " before the transfers";
+    transfers.clear();
+}
+
+// A transfer's read buffer (a mebibyte for a whole body, a quarter of one for ranges) goes with
+// its last handler, not with the transfer's object: a list of finished rows holds none of them.
+TEST_P(EndedTransferThreads, HoldNoReadBufferWhileTheirObjectsLive)
+{
+    const variant_case& c = GetParam();
+    temp_dir dir;
+    const std::string body = random_body(1000, 43);
+    constexpr std::size_t n = 8;
+    std::vector<recorder> recs(n + 1);
+    std::vector<std::ostringstream> streams(n + 1);
+    std::vector<std::unique_ptr<http_downloader_instance>> transfers;
+    fake_http_server server;
+    server.on("/ok", {serve_ranged(body)});
+    {
+        auto first =
+            c.start(named_url(server, "/ok"), dir.file("first"), &streams.back(), recs.back());
+        ASSERT_TRUE(recs.back().wait_end());
+    }
+    const std::size_t before = heap_in_use();
+    for (std::size_t i = 0; i < n; ++i) {
+        transfers.push_back(
+            c.start(named_url(server, "/ok"), dir.file(std::to_string(i)), &streams[i], recs[i]));
+        ASSERT_TRUE(recs[i].wait_end());
+        EXPECT_EQ(recs[i].states().back(), 4);
+    }
+    // Its handlers may still be letting go of a worker just after its last report.
+    constexpr std::size_t per_transfer = 16 * 1024;
+    EXPECT_TRUE(eventually([&]() { return heap_in_use() < before + n * per_transfer; }, 5000ms))
+        << (heap_in_use() - before) / n << " bytes a transfer still in use after it ended";
     transfers.clear();
 }
 

@@ -430,8 +430,10 @@ http_downloader_multi::http_downloader_multi(const std::string& url, const std::
 {
     // Made before the address is parsed: a malformed one then also gives back the reservation
     // of the output name, as the worker goes.
-    auto worker = std::make_shared<downloader_instance_multi>(io_, *this, std::move(state),
-                                                              std::move(progress), gone_, path_);
+    // Not make_shared: that would keep the worker's memory, its read buffer among it, for as
+    // long as the weak pointer below, that is for as long as the finished row stays.
+    std::shared_ptr<downloader_instance_multi> worker(new downloader_instance_multi(
+        io_, *this, std::move(state), std::move(progress), gone_, path_));
     const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
     worker_ = worker;
     // The first request is made on the shared thread, which owns the worker's stream; the

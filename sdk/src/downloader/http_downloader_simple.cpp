@@ -115,8 +115,10 @@ public:
         : url_(url), cookie_(cookie)
     {
         const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
-        auto worker = std::make_shared<whole_body_worker<Sink>>(
-            *this, *io_, std::move(sink), std::move(state), std::move(progress));
+        // Not make_shared: that would keep the worker's memory, its read buffer among it, for
+        // as long as the weak pointer below, that is for as long as the finished row stays.
+        std::shared_ptr<whole_body_worker<Sink>> worker(new whole_body_worker<Sink>(
+            *this, *io_, std::move(sink), std::move(state), std::move(progress)));
         worker_ = worker;
         worker->start(parsed, cookie_);
         // From here only its handlers hold the worker: the thread tears the io_context down
