@@ -8,6 +8,7 @@ add_executable(app_e2e_test
   ${CMAKE_CURRENT_LIST_DIR}/e2e/desktop.hpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/program_fixture.hpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/program_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e/history_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/names_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/questions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/transfer_files_test.cpp)

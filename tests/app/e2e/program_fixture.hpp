@@ -467,6 +467,19 @@ protected:
 
     std::vector<std::string> opened() const { return lines_of(read_file(opened_log_)); }
 
+    // Finished downloads of an earlier run: the list holding `items` (the <Item/> lines) and the
+    // setting that points at it, in the program's organisation folders.
+    void seed_finished_list(const std::string& items)
+    {
+        const std::string organisation = "brindleclipper.example";
+        const std::string list = data_ + "/" + organisation + "/finished.xml";
+        make_dirs(data_ + "/" + organisation);
+        write_file(list, "<Items>\n" + items + "</Items>\n");
+        make_dirs(config_ + "/" + organisation);
+        write_file(config_ + "/" + organisation + "/" + window_title + ".conf",
+                   "[Download]\ndownloadedItems=" + list + "\n");
+    }
+
     std::string program_;
     std::string out_, home_, config_, data_, videos_, opened_log_, runtime_;
     std::unique_ptr<x_server> xserver_;

@@ -17,29 +17,21 @@ namespace {
 
 using namespace e2e_program;
 
-// Where the program keeps its settings under XDG_CONFIG_HOME: its organisation's folder.
-const std::string organisation = "brindleclipper.example";
-
 class QuestionsRealHost : public ProgramRealHost
 {
 protected:
-    // Finished downloads of an earlier run: the files in the videos folder, the list that names
-    // them, and the setting that points at the list.
+    // Finished downloads of an earlier run: the files in the videos folder and the list that
+    // names them.
     void seed_finished(const std::vector<std::string>& titles)
     {
-        const std::string list = data_ + "/" + organisation + "/finished.xml";
-        make_dirs(data_ + "/" + organisation);
-        std::string xml = "<Items>\n";
+        std::string items;
         for (std::size_t i = 0; i < titles.size(); ++i) {
             const std::string file = videos_ + "/" + titles[i] + ".mp4";
             write_file(file, body(1000 + i, 40 + static_cast<unsigned>(i)));
-            xml += "    <Item filename=\"" + file + "\" url=\"http://vimeo.com/" +
-                   std::to_string(i + 1) + "\" duration=\"1000\"/>\n";
+            items += "    <Item filename=\"" + file + "\" url=\"http://vimeo.com/" +
+                     std::to_string(i + 1) + "\" duration=\"1000\"/>\n";
         }
-        write_file(list, xml + "</Items>\n");
-        make_dirs(config_ + "/" + organisation);
-        write_file(config_ + "/" + organisation + "/" + window_title + ".conf",
-                   "[Download]\ndownloadedItems=" + list + "\n");
+        seed_finished_list(items);
     }
 
     command_result xdotool(const std::vector<std::string>& args)
