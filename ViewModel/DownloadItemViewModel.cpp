@@ -78,11 +78,6 @@ bool isFinishedFile(const QString& path, const QFileInfo& info)
     return !path.isEmpty() && info.isFile();
 }
 
-bool isFinishedFile(const QString& path)
-{
-    return isFinishedFile(path, QFileInfo(path));
-}
-
 // A whole percent of size, 0 to 100: a server may send more than it announced, and a size
 // near 2^63 must not overflow the product.
 int percentOf(quint64 bytes, quint64 size)
@@ -598,11 +593,6 @@ bool DownloadItemViewModel::writeXml(QDomDocument& document, QDomElement& elemen
     element.setAttribute(QStringLiteral("url"), url_);
     element.setAttribute(QStringLiteral("duration"), duration_);
     return true;
-}
-
-bool DownloadItemViewModel::isRestorable(const QDomElement& element)
-{
-    return isFinishedFile(element.attribute(QStringLiteral("filename")));
 }
 
 bool DownloadItemViewModel::readXml(QDomDocument& document, const QDomElement& element)

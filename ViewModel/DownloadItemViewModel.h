@@ -113,8 +113,6 @@ public:
     bool writeXml(QDomDocument& document, QDomElement& element) override;
     // False when the element names no regular file (gone, or a folder): the entry is dropped.
     bool readXml(QDomDocument& document, const QDomElement& element) override;
-    // Whether readXml would keep the element: it names a regular file.
-    static bool isRestorable(const QDomElement& element);
 
     bool event(QEvent* e) override;
 

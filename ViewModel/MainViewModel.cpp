@@ -590,9 +590,6 @@ void MainViewModel::loadItems()
             // document and all its rows at once.
             QDomElement entry = entries.takeLast();
             entry.parentNode().removeChild(entry);
-            // A row costs far more than a look at its file: none is made for a file that is gone.
-            if (!DownloadItemViewModel::isRestorable(entry))
-                continue;
             QSharedPointer<DownloadItemViewModel> item(
                 new DownloadItemViewModel(dialog_.data(), nullptr));
             if (item->readXml(document, entry))
