@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPointer>
 
 namespace Bindings {
 
@@ -49,8 +50,14 @@ void ButtonActionBinding::buttonClicked(bool checked)
         return;
     // Triggering a checkable action toggles it, so it is triggered only when it differs from
     // the button: one click, one change.
-    if (!action_->isCheckable() || action_->isChecked() != checked)
+    if (!action_->isCheckable() || action_->isChecked() != checked) {
+        // A handler of triggered() may delete this binding (the window rebinds its row button
+        // whenever the hover moves): nothing of it may be read afterwards.
+        const QPointer<ButtonActionBinding> self(this);
         action_->activate(QAction::Trigger);
+        if (!self)
+            return;
+    }
     // The action may refuse the change (the checked action of an exclusive group stays
     // checked) and then says nothing: the button, already toggled by the click, follows it.
     // A handler of triggered() may have destroyed either of them, which resets this binding.

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QWidget>
@@ -184,6 +185,34 @@ TEST_F(ButtonActionBindingTest, DeletingTheBindingTakesTheActionOffTheButton)
     button->click();
     EXPECT_EQ(button->text(), QStringLiteral("action text"));
     EXPECT_EQ(triggered.count(), 0);
+}
+
+// A handler of triggered() may delete the binding itself (the window rebuilds the binding of its
+// row button whenever the hover moves, which a box opened by the handler makes it do).
+TEST_F(ButtonActionBindingTest, AHandlerMayDeleteTheBinding)
+{
+    for (const bool checkable : {false, true}) {
+        SCOPED_TRACE(checkable ? "checkable" : "plain");
+        action->setCheckable(checkable);
+        action->setChecked(false);
+        QPointer<ButtonActionBinding> binding = new ButtonActionBinding(button, action);
+        int handled = 0;
+        const auto connection = QObject::connect(action, &QAction::triggered, &window, [&] {
+            ++handled;
+            delete binding.data();
+        });
+
+        button->click();
+        EXPECT_EQ(handled, 1);
+        EXPECT_TRUE(binding.isNull());
+        EXPECT_FALSE(button->actions().contains(action));
+        EXPECT_EQ(action->isChecked(), checkable);
+
+        // The button is on its own now.
+        button->click();
+        EXPECT_EQ(handled, 1);
+        QObject::disconnect(connection);
+    }
 }
 
 TEST_F(ButtonActionBindingTest, NullSideMakesAnInertBinding)
