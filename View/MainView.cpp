@@ -359,7 +359,8 @@ void MainView::updateControlArea()
         connect(action, &QAction::changed, this, &MainView::layoutControlArea);
     }
     layoutControlArea();
-    ui->btnAction->show();
+    // The binding shows the action button only while the action is visible: a waiting or
+    // failed row offers no action.
     ui->btnRemove->show();
 }
 

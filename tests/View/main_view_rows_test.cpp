@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace mainviewtest;
@@ -59,6 +61,96 @@ TEST_F(MainViewRows, HoverShowsTheRowsButtonsAndLeavingHidesThem)
     EXPECT_FALSE(actionButton()->isVisible());
     EXPECT_FALSE(removeButton()->isVisible());
     EXPECT_EQ(view_->property("controlAreaIndex").toInt(), -1);
+}
+
+// How far a pasted row got: its parse, then the download's state reports in order.
+struct RowRoad
+{
+    const char* name;
+    enum Parse
+    {
+        Unanswered,
+        Failed,
+        Video
+    } parse;
+    std::vector<int> reports;
+    State state;
+    const char* action; // the action button's text; null: no action button
+};
+
+class MainViewRowRoads : public MainViewRows
+{
+protected:
+    QSharedPointer<DownloadItemViewModel> rowAlong(const RowRoad& road)
+    {
+        answerParse = road.parse != RowRoad::Unanswered;
+        parseAnswer = road.parse == RowRoad::Video
+                          ? itemtest::makeResult({itemtest::makeEntry({{4}}, L"clip")})
+                          : nullptr;
+        parseCode = road.parse == RowRoad::Failed ? itemtest::url_parser::error_empty
+                                                  : itemtest::url_parser::error_none;
+        QSharedPointer<DownloadItemViewModel> item(
+            new DownloadItemViewModel(dialog_.get(), QStringLiteral("http://x.test/v"), false));
+        QCoreApplication::sendPostedEvents(item.data()); // the parse result
+        QCoreApplication::sendPostedEvents(item.data()); // the initialize result
+        for (const int report : road.reports) {
+            QCoreApplication::postEvent(item.data(), new ViewModel::DownloadStateEvent(report));
+            QCoreApplication::sendPostedEvents(item.data());
+        }
+        EXPECT_EQ(item->state(), road.state);
+        model_->downloadList()->clear();
+        model_->downloadList()->insert(0, item);
+        QCoreApplication::processEvents();
+        return item;
+    }
+};
+
+// Every hovered row has its remove button; only an action the row offers has its button: no
+// empty button over a row that waits, no disabled "Pause" over one that failed.
+TEST_F(MainViewRowRoads, HoverShowsTheActionButtonOnlyForAnActionTheRowOffers)
+{
+    showWindow();
+    const RowRoad roads[] = {
+        {"parsing", RowRoad::Unanswered, {}, State::Parse, nullptr},
+        {"parse failed", RowRoad::Failed, {}, State::Error, nullptr},
+        {"waiting for a slot", RowRoad::Video, {}, State::Initialized, nullptr},
+        {"downloading", RowRoad::Video, {2}, State::Download, "Pause"},
+        {"paused", RowRoad::Video, {2, 6}, State::Pause, "Resume"},
+        {"finished", RowRoad::Video, {2, 4}, State::Done, "Play"},
+        {"failed while downloading", RowRoad::Video, {2, 8}, State::Error, nullptr},
+        {"failed while paused", RowRoad::Video, {2, 6, 8}, State::Error, nullptr},
+    };
+    for (const RowRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto item = rowAlong(road);
+        hover(0);
+        ASSERT_EQ(view_->property("controlAreaIndex").toInt(), 0);
+        EXPECT_TRUE(removeButton()->isVisible());
+        EXPECT_EQ(actionButton()->isVisible(), road.action != nullptr);
+        if (road.action) {
+            EXPECT_EQ(actionButton()->text(), QString::fromLatin1(road.action));
+        }
+    }
+
+    // A row that starts under a still mouse gets its button, and loses it when it fails.
+    auto item = rowAlong(roads[2]);
+    hover(0);
+    ASSERT_FALSE(actionButton()->isVisible());
+    const struct
+    {
+        int report;
+        const char* action;
+    } steps[] = {{2, "Pause"}, {8, nullptr}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.report);
+        QCoreApplication::postEvent(item.data(), new ViewModel::DownloadStateEvent(step.report));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(removeButton()->isVisible());
+        EXPECT_EQ(actionButton()->isVisible(), step.action != nullptr);
+        if (step.action) {
+            EXPECT_EQ(actionButton()->text(), QString::fromLatin1(step.action));
+        }
+    }
 }
 
 TEST_F(MainViewRows, TheButtonFollowsTheHoveredRowsStateChanges)
