@@ -15,12 +15,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -45,6 +47,17 @@ constexpr int saveDelayMs = 2000;
 QString moviesFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+}
+
+// Whether downloads can put their files in the folder, tried as they do it: the folder made when
+// missing and a new file created in it. Permission bits do not say it: the superuser writes past
+// them, and a read-only file system or a kernel's folder refuses everyone.
+bool folderTakesFiles(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));
+    return probe.open();
 }
 
 DownloadItemViewModel* itemAt(DownloadListViewModel* list, int index)
@@ -529,9 +542,17 @@ void MainViewModel::browse()
         return;
     QSettings settings;
     QString folder = settings.value(QLatin1String(outputDirKey), moviesFolder()).toString();
-    if (dialog_->selectDirectory(folder, folder, tr("Choose output directory"),
-                                 QFileDialog::ShowDirsOnly))
-        QSettings().setValue(QLatin1String(outputDirKey), folder);
+    if (!dialog_->selectDirectory(folder, folder, tr("Choose output directory"),
+                                  QFileDialog::ShowDirsOnly))
+        return;
+    // Taken anyway, every later download would fail without a word: the folder in use stays.
+    if (!folderTakesFiles(folder)) {
+        showMessage(tr("The folder \"%1\" cannot be written. Please choose another folder.")
+                        .arg(QDir::toNativeSeparators(folder)),
+                    QMessageBox::Warning, {{tr("Close"), QMessageBox::RejectRole}}, 0, true);
+        return;
+    }
+    QSettings().setValue(QLatin1String(outputDirKey), folder);
 }
 
 void MainViewModel::information()

@@ -227,5 +227,9 @@ p, li { white-space: pre-wrap; }
         <source>Choose output directory</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be written. Please choose another folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

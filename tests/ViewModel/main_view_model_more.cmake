@@ -22,3 +22,8 @@ brindle_add_qt_gtest(viewmodel_main_playlist
     ${CMAKE_CURRENT_LIST_DIR}/main_view_model_playlist_test.cpp
   LIBS brindle_app brindle_resources sdk_fake_site)
 target_compile_definitions(viewmodel_main_playlist PRIVATE ROAD_FIXTURES="${main_road_fixtures}")
+# "Change folder" through the real chooser and box: a folder that takes no files is refused.
+brindle_add_qt_gtest(viewmodel_main_folder
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/main_view_model_folder_test.cpp
+  LIBS brindle_app)
