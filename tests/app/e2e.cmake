@@ -11,6 +11,7 @@ add_executable(app_e2e_test
   ${CMAKE_CURRENT_LIST_DIR}/e2e/history_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/names_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/questions_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/e2e/rows_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/e2e/transfer_files_test.cpp)
 target_link_libraries(app_e2e_test PRIVATE sdk_fake_site test_support GTest::gtest
                                            GTest::gtest_main)
