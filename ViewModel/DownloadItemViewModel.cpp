@@ -137,8 +137,11 @@ DownloadItemViewModel::~DownloadItemViewModel()
     progressMeter_ = nullptr;
     entry_.reset();
     // Cancels a queued or running transfer and waits for it; the engine's cancel closes the
-    // stream, so a silent server does not hold this up. No file is deleted.
+    // stream, so a silent server does not hold this up. A reserved file that no transfer opened
+    // goes with it while still empty; no other file is deleted.
     downloader_.reset();
+    if (!unusedReservation_.isEmpty())
+        release_output_file(unusedReservation_.toStdWString());
 }
 
 void DownloadItemViewModel::createActions() const
@@ -497,8 +500,9 @@ void DownloadItemViewModel::onInitializeResult(int result)
             item.url, item.info, targetPath_.toStdWString(), DownloadStateFunctor(guard_),
             DownloadProgressFunctor(guard_));
     } catch (...) {
-        // No transfer will ever open the reserved file.
-        release_output_file(targetPath_.toStdWString());
+        // No transfer will ever open the reserved file: it stays with the failed row, and goes
+        // with it.
+        unusedReservation_ = targetPath_;
         throw;
     }
 

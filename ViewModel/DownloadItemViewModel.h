@@ -151,6 +151,8 @@ private:
     Mvvm::Dialog* dialog_ = nullptr; // not owned; only handed on
     QString targetPath_;
     QString filePath_;
+    // A reserved name that no download was made for.
+    QString unusedReservation_;
     QString url_;
     qint64 size_ = 0;
     qint64 duration_ = 0;

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -24,6 +26,7 @@ using namespace testsupport;
 using namespace transfertest;
 using larkspire::downloader::http_downloader_instance;
 using larkspire::downloader::http_downloader_queue;
+using larkspire::downloader::release_output_file;
 using larkspire::downloader::reserve_output_file;
 
 namespace {
@@ -175,7 +178,7 @@ TEST_P(ReservedOutput, WritesOnlyIntoTheReservedFile)
 INSTANTIATE_TEST_SUITE_P(Swaps, ReservedOutput, ::testing::ValuesIn(reserved_cases()), by_name());
 
 // How a job into a reserved file can end; each gives the reservation back, so that the name can
-// be reserved again once its file is gone.
+// be reserved again once its file is gone. A file that no transfer opened goes with its job.
 enum class job_end
 {
     dropped_while_waiting,
@@ -247,11 +250,19 @@ TEST_P(ReservedOutputRelease, GivesTheNameBack)
     } else {
         ASSERT_TRUE(rec.wait_end());
         EXPECT_EQ(rec.states().back(), c.end == job_end::finished ? 4 : 8);
+        // A failed job leaves its file as it was for as long as the job stays.
+        EXPECT_TRUE(holds(out, c.end == job_end::finished ? "video" : ""));
         job.reset();
     }
-    EXPECT_TRUE(holds(out, c.end == job_end::finished ? "video" : ""));
-    ASSERT_EQ(::unlink(out.c_str()), 0);
+    if (c.end == job_end::finished) {
+        EXPECT_TRUE(holds(out, "video"));
+        ASSERT_EQ(::unlink(out.c_str()), 0);
+    } else {
+        EXPECT_FALSE(file_exists(out));
+    }
     EXPECT_EQ(reserve_output_file(wide(out)), 0);
+    release_output_file(wide(out));
+    EXPECT_FALSE(file_exists(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ReservedOutputRelease, ::testing::ValuesIn(release_cases()),
@@ -259,16 +270,12 @@ INSTANTIATE_TEST_SUITE_P(Ends, ReservedOutputRelease, ::testing::ValuesIn(releas
 
 // A file deleted and made again at once often gets the number of the one deleted: that is still
 // not the reserved file. Until a job has used its reservation the name stays promised to it.
-TEST(ReservedOutputName, AFileMadeAgainUnderTheNameIsNotTheReservedOne)
+void expect_a_file_made_again_is_not_the_reserved_one(const std::string& out)
 {
     trace_capture traces;
     fake_http_server server;
     server.on("/v", {ok("video")});
-    temp_dir dir;
-    const std::string out = dir.file("clip.mp4");
     ASSERT_EQ(reserve_output_file(wide(out)), 0);
-    // File times advance by clock ticks: a file made within the same tick would look born with it.
-    std::this_thread::sleep_for(20ms);
     ASSERT_EQ(::unlink(out.c_str()), 0);
     EXPECT_EQ(reserve_output_file(wide(out)), EEXIST);
     write_file(out, "made again");
@@ -282,7 +289,252 @@ TEST(ReservedOutputName, AFileMadeAgainUnderTheNameIsNotTheReservedOne)
     EXPECT_TRUE(holds(out, "made again"));
     ASSERT_EQ(::unlink(out.c_str()), 0);
     EXPECT_EQ(reserve_output_file(wide(out)), 0);
+    release_output_file(wide(out));
 }
+
+TEST(ReservedOutputName, AFileMadeAgainUnderTheNameIsNotTheReservedOne)
+{
+    temp_dir dir;
+    expect_a_file_made_again_is_not_the_reserved_one(dir.file("clip.mp4"));
+}
+
+// A small ext4 file system made without room for birth times, mounted in the isolated runner's
+// private mount namespace: there a file made again gets the deleted one's number, and nothing
+// else tells the two apart.
+class no_birth_time_folder
+{
+public:
+    no_birth_time_folder()
+    {
+        if (!in_isolated_runner()) {
+            why_not_ = "needs the private mount namespace of tests/support/isolated-run";
+            return;
+        }
+        if (::geteuid() != 0) {
+            why_not_ = "needs root to mount a file system";
+            return;
+        }
+        const std::string image = dir_.file("fs.img");
+        mount_point_ = dir_.file("mnt");
+        write_file(image, "");
+        if (::mkdir(mount_point_.c_str(), 0700) != 0 || ::truncate(image.c_str(), 8 << 20) != 0) {
+            why_not_ = "cannot make the image file or its mount point";
+            return;
+        }
+        if (!run("mkfs.ext4 -q -F -I 128 '" + image + "'")) {
+            why_not_ = "mkfs.ext4 is missing or failed";
+            return;
+        }
+        if (!run("mount -o loop '" + image + "' '" + mount_point_ + "'")) {
+            why_not_ = "cannot loop-mount the image (no loop device?)";
+            return;
+        }
+        mounted_ = true;
+        struct statx st;
+        if (::statx(AT_FDCWD, mount_point_.c_str(), 0, STATX_BTIME, &st) != 0 ||
+            (st.stx_mask & STATX_BTIME))
+            why_not_ = "the file system made records birth times after all";
+    }
+    ~no_birth_time_folder()
+    {
+        if (mounted_)
+            run("umount '" + mount_point_ + "'");
+    }
+
+    // Empty when the folder is there.
+    const std::string& why_not() const { return why_not_; }
+    const std::string& path() const { return mount_point_; }
+
+private:
+    static bool run(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    temp_dir dir_;
+    std::string mount_point_;
+    std::string why_not_;
+    bool mounted_ = false;
+};
+
+TEST(ReservedOutputName, AFileMadeAgainWithoutBirthTimesIsNotTheReservedOne)
+{
+    no_birth_time_folder folder;
+    if (!folder.why_not().empty())
+        GTEST_SKIP() << folder.why_not();
+    expect_a_file_made_again_is_not_the_reserved_one(folder.path() + "/clip.mp4");
+}
+
+// Reservations hold their descriptors until given up: a playlist reserves every name at once.
+TEST(ReservedOutputName, AThousandReservationsAtOnce)
+{
+    temp_dir dir;
+    const auto open_descriptors = []() {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    };
+    const std::size_t before = open_descriptors();
+    constexpr int count = 1000;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(reserve_output_file(wide(dir.file("clip" + std::to_string(i)))), 0) << i;
+    EXPECT_GE(open_descriptors(), before + count);
+    for (int i = 0; i < count; ++i)
+        release_output_file(wide(dir.file("clip" + std::to_string(i))));
+    EXPECT_EQ(open_descriptors(), before);
+    for (int i = 0; i < count; ++i)
+        ASSERT_FALSE(file_exists(dir.file("clip" + std::to_string(i)))) << i;
+}
+
+// Three jobs hold every slot with their files opened; five wait with theirs reserved. Dropping
+// them all takes only the waiting jobs' own empty files.
+TEST(ReservedOutputName, DroppedJobsTakeOnlyTheirOwnEmptyFiles)
+{
+    trace_capture traces;
+    fake_http_server server;
+    temp_dir dir;
+    auto g = std::make_shared<gate>();
+    // Headers, then nothing: the file is opened and stays empty.
+    server.on("/held", {send(make_reply(200, {{"Content-Length", "10"}})), wait_for(g)});
+    server.on("/v", {ok("video")});
+    http_downloader_queue& queue = http_downloader_queue::instance();
+
+    recorder held_rec[3], rec[5];
+    std::vector<std::unique_ptr<http_downloader>> held, waiting;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = dir.file("held" + std::to_string(i));
+        ASSERT_EQ(reserve_output_file(wide(path)), 0);
+        held.push_back(std::make_unique<http_downloader>(server.url("/held"), "", wide(path),
+                                                         held_rec[i].state(), nullptr));
+        ASSERT_TRUE(held_rec[i].wait_state(2));
+    }
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = dir.file("waiting" + std::to_string(i));
+        ASSERT_EQ(reserve_output_file(wide(path)), 0);
+        waiting.push_back(i % 2
+                              ? std::make_unique<http_downloader>(server.url("/v"), "", wide(path),
+                                                                  rec[i].state(), nullptr, 40000)
+                              : std::make_unique<http_downloader>(server.url("/v"), "", wide(path),
+                                                                  rec[i].state(), nullptr));
+    }
+    ASSERT_EQ(queue.waiting(), 5u);
+    // The user's own file renamed over one name, and a few bytes written into another's file.
+    write_file(dir.file("letter"), "the user's own letter");
+    ASSERT_EQ(::rename(dir.file("letter").c_str(), dir.file("waiting1").c_str()), 0);
+    std::ofstream(dir.file("waiting3"), std::ios::app) << "notes";
+
+    waiting.clear();
+    held.clear();
+    EXPECT_EQ(queue.waiting(), 0u);
+    EXPECT_EQ(queue.active_downloaders(), 0u);
+    for (int i : {0, 2, 4})
+        EXPECT_FALSE(file_exists(dir.file("waiting" + std::to_string(i)))) << i;
+    EXPECT_TRUE(holds(dir.file("waiting1"), "the user's own letter"));
+    EXPECT_TRUE(holds(dir.file("waiting3"), "notes"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(file_exists(dir.file("held" + std::to_string(i)))) << i;
+        EXPECT_EQ(held_rec[i].states().back(), 3);
+    }
+    for (const recorder& r : rec)
+        EXPECT_TRUE(r.states().empty());
+}
+
+// What happens to the reserved file while the transfer writes into it.
+enum class mishap
+{
+    file_deleted,
+    file_replaced, // by another file renamed over it
+    folder_removed,
+};
+
+struct mishap_case
+{
+    std::string name;
+    bool ranged;
+    mishap what;
+};
+
+void PrintTo(const mishap_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<mishap_case> mishap_cases()
+{
+    std::vector<mishap_case> cases;
+    for (bool ranged : {false, true}) {
+        const std::string kind = ranged ? "Ranged" : "WholeFile";
+        cases.push_back({kind + "FileDeleted", ranged, mishap::file_deleted});
+        cases.push_back({kind + "FileReplaced", ranged, mishap::file_replaced});
+        cases.push_back({kind + "FolderRemoved", ranged, mishap::folder_removed});
+    }
+    return cases;
+}
+
+class ReservedOutputGone : public ::testing::TestWithParam<mishap_case>
+{
+protected:
+    trace_capture traces;
+    fake_http_server server;
+    temp_dir dir;
+    std::string folder = dir.file("videos");
+    std::string out = folder + "/clip.mp4";
+};
+
+// The download is not where it is looked for: it has not finished.
+TEST_P(ReservedOutputGone, DuringTheTransferItFails)
+{
+    const mishap_case& c = GetParam();
+    const std::string body = random_body(3000, 33);
+    const std::string precious = "the user's own letter";
+    auto g = std::make_shared<gate>();
+    const std::string reply =
+        c.ranged
+            ? make_reply(206, {{"Content-Range", "bytes 0-2999/3000"}, {"Content-Length", "3000"}},
+                         body)
+            : make_reply(200, {{"Content-Length", "3000"}}, body);
+    const std::size_t head = reply.size() - body.size();
+    server.on("/v",
+              {send(reply.substr(0, head + 1000)), wait_for(g), send(reply.substr(head + 1000))});
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(reserve_output_file(wide(out)), 0);
+
+    recorder rec;
+    auto t = c.ranged ? larkspire::downloader::create_http_downloader_multi(
+                            server.url("/v"), "", out, rec.state(), rec.progress(), 0)
+                      : larkspire::downloader::create_http_downloader_simple(
+                            server.url("/v"), "", out, rec.state(), rec.progress());
+    ASSERT_TRUE(rec.wait_progress(1000));
+    switch (c.what) {
+    case mishap::file_deleted:
+        ASSERT_EQ(::unlink(out.c_str()), 0);
+        break;
+    case mishap::file_replaced:
+        write_file(out + ".new", precious);
+        ASSERT_EQ(::rename((out + ".new").c_str(), out.c_str()), 0);
+        break;
+    case mishap::folder_removed:
+        ASSERT_EQ(::unlink(out.c_str()), 0);
+        ASSERT_EQ(::rmdir(folder.c_str()), 0);
+        break;
+    }
+    g->release();
+    ASSERT_TRUE(rec.wait_end());
+    t.reset();
+    rec.expect_contract(c.ranged);
+    EXPECT_EQ(rec.states().back(), 8);
+    if (c.what == mishap::file_replaced) {
+        EXPECT_TRUE(holds(out, precious));
+    } else {
+        EXPECT_FALSE(file_exists(out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mishaps, ReservedOutputGone, ::testing::ValuesIn(mishap_cases()),
+                         by_name());
 
 struct variant_case
 {

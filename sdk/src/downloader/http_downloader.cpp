@@ -44,10 +44,11 @@ public:
                 // Removed within the same hold of the mutex, so the job cannot start between
                 // the look and the removal.
                 download_trace("do onCancelElement");
-                const bool never_started = cancel_.call_locked();
+                cancel_.call_locked();
                 lock.unlock();
-                // No transfer will open a file reserved for this job.
-                if (never_started && !path_.empty())
+                // Still waiting, or its transfer could not be made: nothing opened a file
+                // reserved for this job, and nothing will.
+                if (!path_.empty())
                     release_reservation();
                 download_trace("http_downloader::Impl::~Impl finish");
                 return;

@@ -127,7 +127,12 @@ public:
     http_downloader_multi(const std::string& url, const std::string& cookie,
                           const std::string& path, http_downloader::state_callback state,
                           progress_callback progress, std::uint32_t chunk);
-    ~http_downloader_multi() override { cancel(); }
+    ~http_downloader_multi() override
+    {
+        cancel();
+        // The range loop is gone: a file it never opened will not be opened.
+        file_->abandon();
+    }
 
     bool pause() override
     {
@@ -153,6 +158,8 @@ private:
     std::string url_;
     std::string cookie_;
     std::wstring path_;
+    // Shared with the range loop.
+    std::shared_ptr<output_file> file_;
     int run_state_ = run_opening;
     int request_ = request_none;
     std::mutex mutex_;
@@ -169,19 +176,11 @@ class downloader_instance_multi : public std::enable_shared_from_this<downloader
 public:
     downloader_instance_multi(std::shared_ptr<asio::io_context> io, http_downloader_multi& owner,
                               http_downloader::state_callback state, progress_callback progress,
-                              std::shared_ptr<worker_gone> gone, std::wstring path)
+                              std::shared_ptr<worker_gone> gone, std::shared_ptr<output_file> file)
         : gone_(std::move(gone)), io_(std::move(io)), stream_(*io_), timer_(*io_), owner_(owner),
-          reporter_(std::move(state), std::move(progress)), path_(std::move(path))
+          reporter_(std::move(state), std::move(progress)), file_(std::move(file))
     {
         stream_.set_receive_buffer_size(receive_buffer);
-    }
-
-    ~downloader_instance_multi()
-    {
-        close_file();
-        // A transfer that ended before its first range will not use a name reserved for it.
-        if (need_open_)
-            release_output_file(path_);
     }
 
     downloader_instance_multi(const downloader_instance_multi&) = delete;
@@ -259,8 +258,7 @@ private:
 
             if (need_open_) {
                 need_open_ = false;
-                file_ = open_output_file(path_);
-                if (!file_)
+                if (!file_->open())
                     return finish(http_downloader::failed);
             }
             {
@@ -289,7 +287,7 @@ private:
             return;
         try {
             if (n > 0) {
-                if (file_ && std::fwrite(buffer_.data(), 1, n, file_) != n)
+                if (!file_->write(buffer_.data(), n))
                     return finish(http_downloader::failed);
                 count_ += n;
                 range_bytes_ += n;
@@ -381,20 +379,11 @@ private:
         }
     }
 
-    bool close_file()
-    {
-        if (!file_)
-            return true;
-        const int r = std::fclose(file_);
-        file_ = nullptr;
-        return r == 0;
-    }
-
     void finish(http_downloader::download_state_t state)
     {
         done_ = true;
         abort();
-        if (!close_file() && state == http_downloader::finished)
+        if (!file_->close(state == http_downloader::finished) && state == http_downloader::finished)
             state = http_downloader::failed;
         reporter_.report(state);
     }
@@ -406,9 +395,8 @@ private:
     http_downloader_multi& owner_;
     download_state_reporter reporter_;
     std::uint64_t count_ = 0;
-    std::wstring path_;
+    std::shared_ptr<output_file> file_;
     bool need_open_ = true;
-    std::FILE* file_ = nullptr;
     std::array<char, buffer_size> buffer_;
     urdl::url url_;
     std::string cookie_;
@@ -425,15 +413,14 @@ http_downloader_multi::http_downloader_multi(const std::string& url, const std::
                                              const std::string& path,
                                              http_downloader::state_callback state,
                                              progress_callback progress, std::uint32_t chunk)
-    : url_(url), cookie_(cookie), path_(utf8_to_wide(path)), chunk_(chunk),
+    : url_(url), cookie_(cookie), path_(utf8_to_wide(path)),
+      file_(std::make_shared<output_file>(path_)), chunk_(chunk),
       io_(io_service_provider::instance().get_io_service())
 {
-    // Made before the address is parsed: a malformed one then also gives back the reservation
-    // of the output name, as the worker goes.
     // Not make_shared: that would keep the worker's memory, its read buffer among it, for as
     // long as the weak pointer below, that is for as long as the finished row stays.
     std::shared_ptr<downloader_instance_multi> worker(new downloader_instance_multi(
-        io_, *this, std::move(state), std::move(progress), gone_, path_));
+        io_, *this, std::move(state), std::move(progress), gone_, file_));
     const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
     worker_ = worker;
     // The first request is made on the shared thread, which owns the worker's stream; the

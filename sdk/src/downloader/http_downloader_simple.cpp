@@ -38,47 +38,20 @@ constexpr std::size_t read_block = 1024 * 1024;
 // server keeps up, where the system's own sizing kept most reads well short of one.
 constexpr std::size_t receive_buffer = 4 * 1024 * 1024;
 
-// The output of the file variant: created only once the reply is known to be good.
+// The output of the file variant: opened only once the reply is known to be good. The transfer
+// and its read loop share it; the transfer gives up a reservation that was never opened.
 class file_sink
 {
 public:
-    explicit file_sink(std::wstring path) : path_(std::move(path)) {}
-    file_sink(file_sink&& other) noexcept
-        : path_(std::move(other.path_)), file_(other.file_), tried_(other.tried_)
-    {
-        other.file_ = nullptr;
-        other.tried_ = true;
-    }
-    file_sink& operator=(file_sink&&) = delete;
-    ~file_sink()
-    {
-        close();
-        // A transfer that ended before its reply will not use a name reserved for it.
-        if (!tried_)
-            release_output_file(path_);
-    }
+    explicit file_sink(std::wstring path) : file_(std::make_shared<output_file>(std::move(path))) {}
 
-    bool open()
-    {
-        tried_ = true;
-        file_ = open_output_file(path_);
-        return file_ != nullptr;
-    }
-    bool write(const char* data, std::size_t n) { return std::fwrite(data, 1, n, file_) == n; }
-    // False when buffered bytes could not be written (a full disk shows here at the latest).
-    bool close()
-    {
-        if (!file_)
-            return true;
-        const int r = std::fclose(file_);
-        file_ = nullptr;
-        return r == 0;
-    }
+    bool open() { return file_->open(); }
+    bool write(const char* data, std::size_t n) { return file_->write(data, n); }
+    bool close(bool complete) { return file_->close(complete); }
+    void abandon() noexcept { file_->abandon(); }
 
 private:
-    std::wstring path_;
-    std::FILE* file_ = nullptr;
-    bool tried_ = false;
+    std::shared_ptr<output_file> file_;
 };
 
 // The output of the stream variant: the caller's stream.
@@ -92,13 +65,14 @@ public:
         stream_->write(data, static_cast<std::streamsize>(n));
         return stream_->good();
     }
-    bool close()
+    bool close(bool)
     {
         if (!stream_)
             return true;
         stream_->flush();
         return stream_->good();
     }
+    void abandon() noexcept {}
 
 private:
     std::ostream* stream_;
@@ -112,7 +86,7 @@ template <typename Sink> class whole_body_transfer : public http_downloader_inst
 public:
     whole_body_transfer(const std::string& url, const std::string& cookie, Sink sink,
                         http_downloader::state_callback state, progress_callback progress)
-        : url_(url), cookie_(cookie)
+        : url_(url), cookie_(cookie), sink_(sink)
     {
         const urdl::url parsed = urdl::url::from_string(url_); // throws for a malformed address
         // Not make_shared: that would keep the worker's memory, its read buffer among it, for
@@ -136,6 +110,8 @@ public:
             assert(thread_.get_id() != std::this_thread::get_id());
             thread_.join();
         }
+        // The read loop is gone: a file it never opened will not be opened.
+        sink_.abandon();
     }
 
     bool pause() override
@@ -205,6 +181,8 @@ private:
     std::mutex io_mutex_;
     std::string url_;
     std::string cookie_;
+    // Shared with the read loop.
+    Sink sink_;
     std::weak_ptr<whole_body_worker<Sink>> worker_;
     std::thread thread_;
     int run_state_ = run_opening;
@@ -353,7 +331,7 @@ private:
     {
         done_ = true;
         abort();
-        if (!sink_.close() && state == http_downloader::finished)
+        if (!sink_.close(state == http_downloader::finished) && state == http_downloader::finished)
             state = http_downloader::failed;
         reporter_.report(state);
     }

@@ -1,7 +1,9 @@
 #include "downloader/media_downloader.hpp"
 
 #include "downloader/http_downloader_queue.hpp"
+#include "downloader/output_file.hpp"
 #include "downloader/url_parser.hpp"
+#include "text.hpp"
 
 #include <urdl/url.hpp>
 
@@ -12,6 +14,16 @@ namespace larkspire {
 namespace downloader {
 
 namespace {
+
+std::wstring wide_path(const std::wstring& path)
+{
+    return path;
+}
+
+std::wstring wide_path(const std::string& local)
+{
+    return utf8_to_wide(local_to_utf8(local));
+}
 
 bool is_http(const std::string& address)
 {
@@ -37,7 +49,12 @@ public:
         };
         if (!is_http(url.url)) {
             // Stream addresses come from pages: nothing but http is fetched. The queue reports
-            // failed for a job whose transfer cannot be made, after its lock is released.
+            // failed for a job whose transfer cannot be made, after its lock is released. No
+            // transfer opens the output file, which is given up with this download.
+            try {
+                unopened_ = wide_path(path);
+            } catch (...) {
+            }
             job_.reset(new http_downloader(
                 http_downloader_queue::instance(),
                 [](http_downloader::state_callback) -> std::unique_ptr<http_downloader_instance> {
@@ -61,6 +78,8 @@ public:
     {
         // The job first: a running one reports cancelled through the callbacks below.
         job_.reset();
+        if (!unopened_.empty())
+            release_output_file(unopened_);
     }
 
     bool pause() override { return job_->pause(); }
@@ -71,6 +90,8 @@ private:
     media_downloader::state_callback state_;
     media_downloader::progress_callback progress_;
     std::shared_ptr<http_downloader> job_;
+    // The output name of a download that never starts a transfer.
+    std::wstring unopened_;
 };
 
 template <typename Path>

@@ -3,7 +3,6 @@
 #include "text.hpp"
 
 #include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -15,44 +14,8 @@ namespace downloader {
 
 namespace {
 
-// A file as the file system knows it. The birth time tells a file apart from a later one that
-// got the number of a deleted file, where the file system records it.
-struct file_identity
-{
-    std::uint32_t major = 0, minor = 0;
-    std::uint64_t inode = 0;
-    bool has_birth = false;
-    std::int64_t birth_sec = 0;
-    std::uint32_t birth_nsec = 0;
-
-    bool operator==(const file_identity& o) const
-    {
-        return major == o.major && minor == o.minor && inode == o.inode &&
-               has_birth == o.has_birth && birth_sec == o.birth_sec && birth_nsec == o.birth_nsec;
-    }
-};
-
-// Of an open regular file; false for anything else.
-bool identify(int fd, file_identity& id)
-{
-    struct statx st;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_BTIME,
-                &st) != 0 ||
-        !(st.stx_mask & STATX_TYPE) || !S_ISREG(st.stx_mode) || !(st.stx_mask & STATX_INO))
-        return false;
-    id.major = st.stx_dev_major;
-    id.minor = st.stx_dev_minor;
-    id.inode = st.stx_ino;
-    id.has_birth = (st.stx_mask & STATX_BTIME) != 0;
-    if (id.has_birth) {
-        id.birth_sec = st.stx_btime.tv_sec;
-        id.birth_nsec = st.stx_btime.tv_nsec;
-    }
-    return true;
-}
-
-// The files reserved and not yet opened by a transfer, by their UTF-8 path. An entry goes when
-// its transfer opens the file or ends without doing so, or its job is dropped before it starts.
+// The reserved files no transfer has taken yet, by their UTF-8 path, with the descriptor of
+// the exclusive create. An entry goes when a transfer takes it or the reservation is given up.
 class reservations
 {
 public:
@@ -63,8 +26,20 @@ public:
         return *table;
     }
 
+    // The entry's descriptor, removed from the table; -1 when the path is not reserved.
+    int take(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = files.find(path);
+        if (it == files.end())
+            return -1;
+        const int fd = it->second;
+        files.erase(it);
+        return fd;
+    }
+
     std::mutex mutex;
-    std::map<std::string, file_identity> files;
+    std::map<std::string, int> files;
 };
 
 bool to_path(const std::wstring& path, std::string& narrow)
@@ -74,24 +49,26 @@ bool to_path(const std::wstring& path, std::string& narrow)
     } catch (...) {
         return false;
     }
-    return narrow.find('\0') == std::string::npos;
+    return !narrow.empty() && narrow.find('\0') == std::string::npos;
 }
 
-// The reserved file itself, or -1. Opened without creating, truncating or following a link;
-// without blocking, so that a FIFO put there cannot hold the transfer's thread.
-int open_reserved(const std::string& path, const file_identity& id)
+// Whether the name leads, without following a link, to the open file itself. Exact while the
+// descriptor is open: the file's number cannot be given to another file meanwhile.
+bool leads_to(const std::string& path, int fd)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    file_identity found;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (!identify(fd, found) || !(found == id) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    struct stat opened, named;
+    if (::fstat(fd, &opened) != 0 || ::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW))
+        return false;
+    return S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Deletes the reservation's file when it is still at the name and still empty.
+void give_up(const std::string& path, int fd) noexcept
+{
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size == 0 && leads_to(path, fd))
+        ::unlink(path.c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -105,69 +82,89 @@ int reserve_output_file(const std::wstring& path)
     std::lock_guard<std::mutex> lock(r.mutex);
     if (r.files.count(narrow))
         return EEXIST;
-    const int fd = ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
-    file_identity id;
-    errno = 0;
-    const int error = identify(fd, id) ? 0 : (errno != 0 ? errno : EIO);
-    ::close(fd);
-    if (error != 0)
-        return error;
-    r.files[narrow] = id;
+    try {
+        r.files.emplace(narrow, fd);
+    } catch (...) {
+        give_up(narrow, fd);
+        return ENOMEM;
+    }
     return 0;
-}
-
-std::FILE* open_output_file(const std::wstring& path)
-{
-    std::string narrow;
-    if (!to_path(path, narrow))
-        return nullptr;
-    bool reserved = false;
-    file_identity id{};
-    {
-        reservations& r = reservations::instance();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        const auto it = r.files.find(narrow);
-        if (it != r.files.end()) {
-            reserved = true;
-            id = it->second;
-            r.files.erase(it);
-        }
-    }
-    std::FILE* f = nullptr;
-    if (reserved) {
-        const int fd = open_reserved(narrow, id);
-        if (fd < 0)
-            return nullptr;
-        f = ::fdopen(fd, "w");
-        if (!f) {
-            ::close(fd);
-            return nullptr;
-        }
-    } else {
-        // "e": close on exec.
-        f = std::fopen(narrow.c_str(), "wbe");
-    }
-    // Transfers write whole received blocks: a stdio buffer would only split most of them into
-    // two write calls (the tail of the buffer, then the rest), and hold back a failing write.
-    if (f)
-        std::setvbuf(f, nullptr, _IONBF, 0);
-    return f;
 }
 
 void release_output_file(const std::wstring& path) noexcept
 {
-    // Called from destructors: a failure here only leaves one entry behind.
-    try {
-        std::string narrow;
-        if (!to_path(path, narrow))
-            return;
-        reservations& r = reservations::instance();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        r.files.erase(narrow);
-    } catch (...) {
+    std::string narrow;
+    if (!to_path(path, narrow))
+        return;
+    const int fd = reservations::instance().take(narrow);
+    if (fd >= 0)
+        give_up(narrow, fd);
+}
+
+output_file::output_file(std::wstring path) : path_(std::move(path)) {}
+
+output_file::~output_file()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool output_file::open()
+{
+    tried_ = true;
+    if (!to_path(path_, narrow_))
+        return false;
+    const int reserved = reservations::instance().take(narrow_);
+    if (reserved >= 0) {
+        // Anything else at the name (a link, a pipe, another file, nothing) is not touched.
+        if (!leads_to(narrow_, reserved) || ::ftruncate(reserved, 0) != 0) {
+            ::close(reserved);
+            return false;
+        }
+        reserved_ = true;
+        fd_ = reserved;
+        return true;
     }
+    fd_ = ::open(narrow_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    return fd_ >= 0;
+}
+
+bool output_file::write(const char* data, std::size_t n)
+{
+    if (fd_ < 0)
+        return false;
+    while (n > 0) {
+        const ssize_t written = ::write(fd_, data, n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool output_file::close(bool complete)
+{
+    if (fd_ < 0)
+        return true;
+    // Deleted, replaced, or its folder removed meanwhile: the download is not where it is
+    // looked for.
+    bool ok = !(complete && reserved_ && !leads_to(narrow_, fd_));
+    if (::close(fd_) != 0 && errno != EINTR)
+        ok = false;
+    fd_ = -1;
+    return ok;
+}
+
+void output_file::abandon() noexcept
+{
+    if (!tried_)
+        release_output_file(path_);
 }
 
 } // namespace downloader
