@@ -171,6 +171,69 @@ TEST_F(ItemEngineTest, AReservedFileReplacedByALinkWhileWaitingIsLeftAloneAndEnd
     EXPECT_TRUE(QFileInfo(item->filePath()).isSymLink());
 }
 
+// Three downloads hold every slot; a row removed while its download waits takes its reserved,
+// still empty file with it. The held ones keep the files their transfers opened.
+TEST_F(ItemEngineTest, AnItemRemovedWhileItsDownloadWaitsLeavesNoFile)
+{
+    fake_http_server server;
+    auto g = std::make_shared<gate>();
+    server.on("/held.mp4",
+              {send(make_reply(200, {{"Content-Type", "video/mp4"}, {"Content-Length", "10"}})),
+               wait_for(g)});
+    server.on("/v.mp4", {serve_ranged(randomBody(20000, 6))});
+    std::vector<std::unique_ptr<DownloadItemViewModel>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(start(itemtest::makeEntry({{4, 3, 10, server.url("/held.mp4")}},
+                                                 L"held " + std::to_wstring(i))));
+        ASSERT_TRUE(waitForEq([&] { return held.back()->state(); }, State::Download, 10s));
+    }
+    auto item = start(itemtest::makeEntry({{4, 3, 20000, server.url("/v.mp4")}}));
+    ASSERT_EQ(item->state(), State::Initialized);
+    const QString path = item->filePath();
+    ASSERT_TRUE(QFileInfo(path).isFile());
+
+    item.reset();
+    EXPECT_FALSE(QFileInfo::exists(path)) << "the waiting row left its empty file";
+    std::vector<QString> heldPaths;
+    for (const auto& h : held)
+        heldPaths.push_back(h->filePath());
+    held.clear();
+    for (const QString& p : heldPaths)
+        EXPECT_TRUE(QFileInfo(p).isFile()) << p.toStdString();
+}
+
+// A failed row keeps its file as it was while it stays; the reserved file that its transfer
+// never opened goes with the row.
+TEST_F(ItemEngineTest, AFailedRowKeepsItsUnopenedFileUntilItGoes)
+{
+    fake_http_server server;
+    server.on("/v.mp4", {reply(404, {{"Content-Length", "0"}})});
+    auto item = start(itemtest::makeEntry({{4, 3, 100, server.url("/v.mp4")}}));
+    ASSERT_TRUE(waitForEq([&] { return item->state(); }, State::Error, 10s));
+    const QString path = item->filePath();
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    item.reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// The file is deleted while its bytes arrive: the row does not end as Done.
+TEST_F(ItemEngineTest, AFileDeletedDuringTheDownloadEndsInError)
+{
+    fake_http_server server;
+    auto g = std::make_shared<gate>();
+    const std::string reply = make_reply(
+        200, {{"Content-Type", "video/mp4"}, {"Content-Length", "6000"}}, std::string(3000, 'a'));
+    server.on("/v.mp4", {send(reply), wait_for(g), send(std::string(3000, 'b'))});
+    auto item = start(itemtest::makeEntry({{4, 3, 6000, server.url("/v.mp4")}}));
+    ASSERT_TRUE(waitFor([&] { return item->progress() >= 50; }, 10s));
+    ASSERT_TRUE(QFile::remove(item->filePath()));
+    g->release();
+    ASSERT_TRUE(waitFor(
+        [&] { return item->state() == State::Error || item->state() == State::Done; }, 10s));
+    EXPECT_EQ(item->state(), State::Error);
+    EXPECT_FALSE(QFileInfo::exists(item->filePath()));
+}
+
 // Run in a child process under a given locale: downloads under a non-ASCII title.
 TEST_F(ItemEngineTest, DISABLED_LocaleChildDownloadsUnderANonAsciiTitle)
 {

@@ -688,8 +688,12 @@ TEST_F(ItemTest, ADownloaderThatCannotBeCreatedEndsInErrorAndKeepsTheReservedFil
     throwOnDownload = true;
     auto item = pasted(makeEntry({{4}}));
     EXPECT_EQ(item->state(), State::Error);
-    EXPECT_TRUE(QFileInfo::exists(item->filePath()));
+    const QString path = item->filePath();
+    EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(item->title(), QStringLiteral("clip"));
+    // Nothing ever wrote into it: the empty file goes with the row.
+    item.reset();
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(ItemTest, PlayAndShowInFolderOnlyForAnExistingFinishedFile)
