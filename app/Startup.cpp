@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include <sys/resource.h>
+
 namespace Startup {
 
 void writeConfigurationSettings(QSettings& settings)
@@ -26,6 +28,17 @@ void writeConfigurationSettings(QSettings& settings)
     settings.setValue(QStringLiteral("socialUrl"), makerUrl(QStringLiteral("/")));
     settings.setValue(QStringLiteral("socialReferrer"), makerUrl(QStringLiteral("/")));
     settings.setValue(QStringLiteral("socialVia"), socialAccount);
+}
+
+bool raiseOpenFileLimit()
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur == limit.rlim_max)
+        return true;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 QString clientText()

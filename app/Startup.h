@@ -14,6 +14,10 @@ namespace Startup {
 // hand is put back.
 void writeConfigurationSettings(QSettings& settings);
 
+// Raises the soft limit of open files to the hard limit: every queued download holds the
+// descriptor of its reserved file, and a playlist queues hundreds. False when it could not.
+bool raiseOpenFileLimit();
+
 // The text the program introduces itself with to the maker's servers.
 QString clientText();
 

@@ -31,6 +31,7 @@
 int main(int argc, char** argv)
 {
     ComponentModel::registerMetaTypes();
+    Startup::raiseOpenFileLimit();
 
     // The instance lock lives in the user's runtime folder, so it is taken inside the single
     // application object: whoever holds it is the first instance.

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -55,6 +58,22 @@ TEST(StartupSettings, WritesTheMakersLinksAndPutsBackEditedValues)
         EXPECT_EQ(settings.value(QLatin1String(entry.key)).toString(), entry.value) << entry.key;
     EXPECT_EQ(settings.value(QStringLiteral("Download/outputDirName")).toString(),
               QStringLiteral("/keep/me"));
+}
+
+TEST(StartupLimits, TheOpenFileLimitIsRaisedToTheHardLimit)
+{
+    struct rlimit original;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max < 2)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    struct rlimit lowered = original;
+    lowered.rlim_cur = std::min<rlim_t>(original.rlim_max - 1, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_TRUE(Startup::raiseOpenFileLimit());
+    struct rlimit raised;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &raised), 0);
+    EXPECT_EQ(raised.rlim_cur, original.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &original);
 }
 
 TEST(StartupSettings, ClientTextNamesTheProgramItsVersionAndPlatform)
