@@ -148,6 +148,57 @@ TEST_F(ProgramTransfers, AWaitingDownloadWritesOnlyIntoItsReservedFile)
         EXPECT_NE(item.at("filename"), path);
 }
 
+// Three downloads hold every slot and three more wait with their empty files reserved. The
+// program is ended with SIGTERM: the waiting ones take their empty files with them, the held
+// ones keep what they received.
+TEST_F(ProgramTransfers, WaitingDownloadsLeaveNoEmptyFilesWhenTheProgramEnds)
+{
+    const std::string content = body(60000, 33);
+    site s(fixtures + "/metacafe/fixtures");
+    serve_metacafe(s, content);
+    serve_maker(s);
+    // Every body stops after 1000 bytes; the gate opens only when the test ends.
+    auto gate_open = std::make_shared<gate>();
+    s.server().on_host(
+        metacafe_streams, metacafe_stream,
+        [content, gate_open](const recorded_request& r) -> script {
+            if (r.method != "GET")
+                return {serve_ranged(content)};
+            const std::string reply = make_ok(content, "video/mp4");
+            const std::size_t cut = reply.size() - content.size() + 1000;
+            return {send(reply.substr(0, cut)), wait_for(gate_open), send(reply.substr(cut))};
+        });
+
+    child& program = start_program("waiting");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    const std::string part = content.substr(0, 1000);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        paste(window, metacafe_page);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until([&] { return files_holding(part).size() == i; }))
+            << "download " << i << " did not start" << log_of(program);
+    }
+    for (std::size_t i = 4; i <= 6; ++i) {
+        paste(window, metacafe_page);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(wait_until([&] { return files_in(videos_).size() == i; }))
+            << "download " << i << " reserved no file" << log_of(program);
+    }
+    EXPECT_EQ(files_holding("").size(), 3u);
+    EXPECT_EQ(stream_gets(s), 3u) << "the last three downloads did not wait for a slot";
+    shot("three-waiting");
+
+    terminate(program);
+    gate_open->release();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(files_holding(part).size(), 3u);
+    EXPECT_TRUE(files_holding("").empty()) << "the waiting downloads left their empty files";
+    EXPECT_EQ(files_in(videos_).size(), 3u);
+    EXPECT_TRUE(finished().empty());
+}
+
 // Each finished whole-file download used to keep a thread for as long as its row stayed.
 TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
 {
