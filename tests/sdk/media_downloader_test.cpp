@@ -2,9 +2,11 @@
 // application drives it.
 
 #include "downloader/media_downloader.hpp"
+#include "downloader/output_file.hpp"
 #include "downloader/page_fetch.hpp"
 
 #include "support/fake_http_server.hpp"
+#include "text.hpp"
 #include "transfer_test_support.hpp"
 
 #include <boost/make_shared.hpp>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +184,23 @@ TEST_F(MediaDownloader, OnlyHttpStreamsAreFetched)
         EXPECT_EQ(r.progress_calls(), 0u);
         EXPECT_NE(read_file(file("out.mp4")), "local data");
     }
+}
+
+// No transfer opens the reserved file of a stream that is not fetched: it stays while the
+// failed download does, and goes with it.
+TEST_F(MediaDownloader, AStreamNotFetchedGivesUpItsReservedFileWithTheDownload)
+{
+    const std::string out = file("out.mp4");
+    ASSERT_EQ(larkspire::downloader::reserve_output_file(larkspire::utf8_to_wide(out)), 0);
+    recorder r;
+    {
+        media_downloader d(stream("ftp://example.com/a.mp4"), format(1000), out, states_to(r),
+                           progress_to(r));
+        ASSERT_TRUE(r.wait_end());
+        EXPECT_EQ(r.states(), (std::vector<int>{8}));
+        EXPECT_EQ(::access(out.c_str(), F_OK), 0);
+    }
+    EXPECT_NE(::access(out.c_str(), F_OK), 0);
 }
 
 TEST_F(MediaDownloader, DeletingARunningDownloadReportsCancelledOnce)
