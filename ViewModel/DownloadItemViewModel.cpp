@@ -144,6 +144,13 @@ DownloadItemViewModel::~DownloadItemViewModel()
         release_output_file(unusedReservation_.toStdWString());
 }
 
+void DownloadItemViewModel::stopDownload()
+{
+    // The cancelled report of a running download goes nowhere, as at deletion.
+    guard_->clear();
+    downloader_.reset();
+}
+
 void DownloadItemViewModel::createActions() const
 {
     if (basicAction_)

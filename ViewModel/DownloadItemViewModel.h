@@ -102,6 +102,11 @@ public:
     void setProgress(int percent);
     void setRemainingTime(qint64 milliseconds);
 
+    // The row is being removed: nothing from the engine reaches it any more, and its download
+    // ends for good (a waiting one never starts, a running one is cancelled and waited for).
+    // The file stays. Its deletion does the same.
+    void stopDownload();
+
     // The stream the item downloads: the best of at most 720 lines (the last among equal codes);
     // when none qualifies, the closest one above 720 lines, else the last one of unknown height.
     // -1 only for an entry without streams.

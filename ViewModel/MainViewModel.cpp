@@ -158,9 +158,11 @@ MainViewModel::MainViewModel(Mvvm::Dialog* dialog, QObject* parent)
 
 MainViewModel::~MainViewModel()
 {
+    // Nothing of the list starts any more: neither a playlist video not yet made nor a waiting
+    // download whose place a cancelled one frees as the rows go.
+    waitingEntries_.clear();
     larkspire::downloader::media_downloader::shutdown();
     saveItems();
-    waitingEntries_.clear();
 }
 
 QAction* MainViewModel::makeAction(bool enabled, const QString& text, const QString& toolTip,
@@ -387,9 +389,8 @@ void MainViewModel::removeItem()
     if (!confirmRemove(
             tr("Are you sure want to remove \"%1\"?").arg(item->property("title").toString())))
         return;
-    const int now = downloadList_->indexOf(item);
-    if (now >= 0)
-        downloadList_->removeAt(now);
+    if (downloadList_->indexOf(item) >= 0)
+        removeRows({item});
 }
 
 void MainViewModel::clearItems()
@@ -400,18 +401,35 @@ void MainViewModel::clearItems()
         items.append(downloadList_->at(i));
     if (!confirmRemove(tr("Are you sure want to remove all downloads from list?")))
         return;
+    // No playlist video still to come gets a row either.
     waitingEntries_.clear();
-    bool all = items.size() == downloadList_->count();
-    for (int i = 0; all && i < items.size(); ++i)
-        all = downloadList_->at(i) == items.at(i);
+    removeRows(items);
+}
+
+void MainViewModel::removeRows(const QList<QSharedPointer<QObject>>& rows)
+{
+    // The queue starts nothing until the downloads of all these rows have ended: the place a
+    // cancelled one frees must not go to a waiting one among them.
+    const larkspire::downloader::media_downloader::queue_hold hold;
+    QList<QSharedPointer<QObject>> removed;
+    bool all = rows.size() == downloadList_->count();
+    for (int i = 0; all && i < rows.size(); ++i)
+        all = downloadList_->at(i) == rows.at(i);
     if (all) {
         downloadList_->clear();
-        return;
-    }
-    for (const QSharedPointer<QObject>& item : items) {
-        const int now = downloadList_->indexOf(item);
-        if (now >= 0)
+        removed = rows;
+    } else {
+        for (const QSharedPointer<QObject>& row : rows) {
+            const int now = downloadList_->indexOf(row);
+            if (now < 0)
+                continue;
             downloadList_->removeAt(now);
+            removed.append(row);
+        }
+    }
+    for (const QSharedPointer<QObject>& row : removed) {
+        if (auto* item = qobject_cast<DownloadItemViewModel*>(row.data()))
+            item->stopDownload();
     }
 }
 

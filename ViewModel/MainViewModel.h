@@ -133,6 +133,8 @@ private:
     void sendEvent(const QString& category, const QString& action, const QString& label);
     void insertItem(int index, const QSharedPointer<DownloadItemViewModel>& item);
     void startWaitingEntries();
+    // Takes these rows out of the list (those still in it) and ends their downloads.
+    void removeRows(const QList<QSharedPointer<QObject>>& rows);
     void scheduleSave();
 
     QPointer<Mvvm::Dialog> dialog_;

@@ -296,6 +296,67 @@ TEST_F(JobQueue, ASecondEndFromOneTransferFreesNoSecondSlot)
     EXPECT_EQ(queue.active_downloaders(), 1u);
 }
 
+// Dropping several jobs at once: while the queue is held, neither a cancelled job (on the test's
+// thread) nor one that ends on a thread of its own gives its slot to a waiting job; the last
+// release fills every free slot in order.
+TEST_F(JobQueue, WhileHeldNoEndStartsAWaitingJob)
+{
+    std::vector<std::unique_ptr<http_downloader>> jobs;
+    for (int i = 0; i < 6; ++i)
+        jobs.push_back(job(i));
+    queue.hold();
+    queue.hold();
+    jobs[0].reset();
+    std::thread([&] { transfer(1)->report(http_downloader::finished); }).join();
+    jobs[4].reset(); // a waiting one leaves the queue
+    jobs.push_back(job(6));
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(queue.active_downloaders(), 1u);
+    EXPECT_EQ(queue.waiting(), 3u);
+
+    queue.release();
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2}));
+    queue.release();
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2, 3, 5}));
+    EXPECT_EQ(queue.active_downloaders(), 3u);
+    EXPECT_EQ(queue.waiting(), 1u);
+    EXPECT_EQ(recs[0].states(), std::vector<int>({3}));
+    EXPECT_TRUE(recs[4].states().empty());
+}
+
+// A job that cannot be made, met at the release, fails after the mutex is let go and takes no
+// slot.
+TEST_F(JobQueue, AReleaseSkipsAJobThatCannotBeMade)
+{
+    std::vector<std::unique_ptr<http_downloader>> jobs;
+    for (int i = 0; i < 3; ++i)
+        jobs.push_back(job(i));
+    bool mutex_free = false;
+    jobs.push_back(std::make_unique<http_downloader>(
+        queue,
+        [](http_downloader::state_callback) -> std::unique_ptr<http_downloader_instance> {
+            throw std::runtime_error("bad address");
+        },
+        [&](http_downloader::download_state_t s) {
+            recs[3].state()(s);
+            mutex_free = std::async(std::launch::async, [&]() {
+                             if (!queue.mutex().try_lock())
+                                 return false;
+                             queue.mutex().unlock();
+                             return true;
+                         }).get();
+        }));
+    jobs.push_back(job(4));
+    queue.hold();
+    jobs[0].reset();
+    EXPECT_TRUE(recs[3].states().empty());
+    queue.release();
+    EXPECT_EQ(recs[3].states(), std::vector<int>({8}));
+    EXPECT_TRUE(mutex_free);
+    EXPECT_EQ(order, std::vector<int>({0, 1, 2, 4}));
+    EXPECT_EQ(queue.active_downloaders(), 3u);
+}
+
 // Stand-in transfers on threads of their own end at random while the test thread adds, pauses,
 // resumes and destroys jobs: never more than three run, every job ends once, no deadlock.
 class threaded_fake : public http_downloader_instance

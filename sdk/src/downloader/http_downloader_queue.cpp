@@ -60,7 +60,7 @@ http_downloader_queue::add(http_downloader::instance_factory create, ready_funct
 void http_downloader_queue::CheckQueue(failed_list& failed)
 {
     download_trace("http_downloader_queue::CheckQueue");
-    while (activeDownloaders_ <= 2 && !elements_.empty() && !stopped_) {
+    while (activeDownloaders_ <= 2 && !elements_.empty() && !stopped_ && holds_ == 0) {
         download_trace("http_downloader_queue::CheckQueue: create instance");
         element e = std::move(elements_.front());
         elements_.pop_front();
@@ -79,7 +79,6 @@ void http_downloader_queue::CheckQueue(failed_list& failed)
         ++activeDownloaders_;
         download_trace("http_downloader_queue::CheckQueue: activeDownloaders_: ",
                        activeDownloaders_);
-        break;
     }
     download_trace("http_downloader_queue::CheckQueue finish");
 }
@@ -139,6 +138,26 @@ void http_downloader_queue::shutdown()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
+}
+
+void http_downloader_queue::hold()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++holds_;
+}
+
+void http_downloader_queue::release()
+{
+    failed_list failed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        assert(holds_ > 0);
+        if (holds_ > 0)
+            --holds_;
+        // Several slots may have freed meanwhile.
+        CheckQueue(failed);
+    }
+    report_failed(failed);
 }
 
 void http_downloader_queue::report_failed(const failed_list& failed)

@@ -59,6 +59,12 @@ public:
     // No waiting job is started any more; running ones go on.
     void shutdown();
 
+    // While held, no waiting job starts, even when a running one ends and frees its slot: the
+    // caller can drop several jobs, waiting and running, without the end of one starting
+    // another of them. Holds nest; the last release starts what the free slots allow.
+    void hold();
+    void release();
+
     void OnCancelElement(std::uint32_t id);
 
     std::mutex& mutex() { return mutex_; }
@@ -90,6 +96,7 @@ private:
     std::deque<element> elements_;
     std::uint32_t activeDownloaders_ = 0;
     std::uint32_t id_counter_ = 0;
+    std::uint32_t holds_ = 0;
     mutable std::mutex mutex_;
     bool stopped_ = false;
 };

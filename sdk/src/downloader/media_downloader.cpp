@@ -199,5 +199,15 @@ void media_downloader::shutdown()
     shutdown_download_queue();
 }
 
+media_downloader::queue_hold::queue_hold()
+{
+    http_downloader_queue::instance().hold();
+}
+
+media_downloader::queue_hold::~queue_hold()
+{
+    http_downloader_queue::instance().release();
+}
+
 } // namespace downloader
 } // namespace larkspire

@@ -63,6 +63,18 @@ public:
     // No waiting download starts any more; running ones go on.
     static void shutdown();
 
+    // While one lives, no waiting download starts; running ones go on. For ending several
+    // downloads at once: the end of one must not start another of them. The last one to go
+    // starts what the free places allow.
+    class queue_hold
+    {
+    public:
+        queue_hold();
+        ~queue_hold();
+        queue_hold(const queue_hold&) = delete;
+        queue_hold& operator=(const queue_hold&) = delete;
+    };
+
 private:
     std::unique_ptr<Impl> impl_;
 };
