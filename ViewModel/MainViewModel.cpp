@@ -41,7 +41,7 @@ const char* const downloadedItemsKey = "Download/downloadedItems";
 
 // The longest pasted text a support mail carries.
 constexpr int maxMailBodyLength = 2000;
-// Finished downloads are saved this long after the last one finished.
+// The finished list is written this long after the first change not yet saved.
 constexpr int saveDelayMs = 2000;
 
 QString moviesFolder()
@@ -427,10 +427,16 @@ void MainViewModel::removeRows(const QList<QSharedPointer<QObject>>& rows)
             removed.append(row);
         }
     }
+    bool remembered = false;
     for (const QSharedPointer<QObject>& row : removed) {
-        if (auto* item = qobject_cast<DownloadItemViewModel*>(row.data()))
+        if (auto* item = qobject_cast<DownloadItemViewModel*>(row.data())) {
+            remembered = remembered || item->state() == DownloadItemViewModel::Done;
             item->stopDownload();
+        }
     }
+    // A removed finished download must not come back after a crash.
+    if (remembered)
+        scheduleSave();
 }
 
 void MainViewModel::pauseItems()
@@ -467,8 +473,15 @@ void MainViewModel::propertyChanged(ComponentModel::PropertyChangedSignalArgs ar
 
 void MainViewModel::scheduleSave()
 {
-    if (saveTimer_)
+    // The first unsaved change sets the time; later ones do not put it off, or a steady stream
+    // of finishes would keep the file from ever being written.
+    if (saveTimer_ && !saveTimer_->isActive())
         saveTimer_->start();
+}
+
+void MainViewModel::setSaveDelay(int milliseconds)
+{
+    saveTimer_->setInterval(milliseconds);
 }
 
 QString MainViewModel::pasteIconFor(const QString& text)

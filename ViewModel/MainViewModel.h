@@ -94,9 +94,11 @@ public:
     Q_INVOKABLE bool canClose();
 
     // The finished-downloads file: read once at construction, written at destruction and soon
-    // after a download finishes.
+    // after a download finishes or a finished one is removed.
     void saveItems();
     void loadItems();
+    // How soon after the first unsaved change the file is written (two seconds); for tests.
+    void setSaveDelay(int milliseconds);
 
     // The icon resource the paste action shows for a clipboard text.
     static QString pasteIconFor(const QString& text);

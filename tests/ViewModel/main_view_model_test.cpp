@@ -10,6 +10,7 @@
 #include "ViewModel/DownloadListViewModel.h"
 #include "ViewModel/MainViewModel.h"
 #include "support/OpenedUrls.h"
+#include "support/WaitFor.h"
 #include "support/test_names.hpp"
 
 #include <QAbstractButton>
@@ -561,6 +562,80 @@ TEST_F(MainViewModelTest, AFinishedDownloadIsSavedSoonWithoutWaitingForExit)
     QFile file(QSettings().value("Download/downloadedItems").toString());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("soon.mp4"));
+}
+
+// Finishes that keep coming, each sooner after the last than the save's delay, do not put the
+// save off: the file holds the first finish while the stream still goes on.
+TEST_F(MainViewModelTest, FinishesThatKeepComingDoNotPutTheSaveOff)
+{
+    MainViewModel model(dialog_.get());
+    const int delayMs = 200;
+    model.setSaveDelay(delayMs);
+    const int finishes = 12;
+    for (int i = 1; i <= finishes; ++i) {
+        setClipboard(QStringLiteral("http://vimeo.com/steady%1.mp4").arg(i));
+        model.paste();
+    }
+    ASSERT_EQ(model.downloadList()->count(), finishes);
+    const auto saved = [] {
+        QFile file(QSettings().value("Download/downloadedItems").toString());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    int savedAfter = 0; // how many finishes there were when the file first held the first one
+    for (int i = 0; i < finishes; ++i) {
+        auto* row =
+            qobject_cast<DownloadItemViewModel*>(model.downloadList()->at(finishes - 1 - i).data());
+        row->setState(DownloadItemViewModel::Download);
+        row->setState(DownloadItemViewModel::Done);
+        QTest::qWait(delayMs / 4);
+        if (!savedAfter && saved().contains("steady1.mp4"))
+            savedAfter = i + 1;
+    }
+    // The stream lasted three delays; the save came after about one.
+    EXPECT_GT(savedAfter, 0) << "nothing saved while finishes kept coming";
+    EXPECT_LT(savedAfter, finishes);
+}
+
+// Removing a finished download is saved soon too: after a crash it does not come back.
+TEST_F(MainViewModelTest, RemovingAFinishedDownloadIsSavedSoon)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MainViewModel&)> remove;
+        std::string left;
+    } cases[] = {
+        {"remove one",
+         [](MainViewModel& model) {
+             model.selection()->setCurrentIndex(0);
+             model.removeItem();
+         },
+         "kept.mp4"},
+        {"remove all", [](MainViewModel& model) { model.clearItems(); }, ""},
+    };
+    QSettings().setValue("Download/deleteConfirmation", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove("Download/downloadedItems");
+        MainViewModel model(dialog_.get());
+        model.setSaveDelay(50);
+        model.downloadList()->append(restored("gone.mp4"));
+        model.downloadList()->append(restored("kept.mp4"));
+        model.saveItems();
+        const auto saved = [] {
+            QFile file(QSettings().value("Download/downloadedItems").toString());
+            const QByteArray xml = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            std::string names;
+            for (const char* name : {"gone.mp4", "kept.mp4"}) {
+                if (xml.contains(name))
+                    names += std::string(names.empty() ? "" : " ") + name;
+            }
+            return names;
+        };
+        ASSERT_EQ(saved(), "gone.mp4 kept.mp4");
+        c.remove(model);
+        EXPECT_TRUE(testsupport::waitForEq(saved, c.left, std::chrono::seconds(5)));
+    }
 }
 
 TEST_F(MainViewModelTest, ARestartKeepsLongDurationsAndDropsEntriesThatAreNoFile)

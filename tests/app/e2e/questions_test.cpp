@@ -146,6 +146,48 @@ TEST_P(RemoveQuestionRealHost, SigtermUnderTheOpenQuestionKeepsTheFinishedList)
     EXPECT_EQ(files_in(videos_).size(), titles.size());
 }
 
+// A removal answered with Remove is written soon, not only at the next finish or at the exit:
+// the program killed a few seconds later has forgotten the removed download.
+TEST_F(QuestionsRealHost, ARemovedFinishedDownloadStaysGoneAfterTheProgramIsKilled)
+{
+    const std::vector<std::string> titles{"first", "second"};
+    seed_finished(titles);
+    site s(fixtures);
+    serve_maker(s);
+
+    child& program = start_program("remove-kill");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(x_->press_keys(window, "Down"));
+    ASSERT_TRUE(x_->press_keys(window, "Delete"));
+    const std::string box = wait_for_box(window, program);
+    ASSERT_FALSE(box.empty());
+    shot("remove-question");
+    // Remove is the box's default button.
+    ASSERT_TRUE(x_->press_keys(box, "Return"));
+
+    // Down from the first row made the second one current: the question named "second".
+    const std::string kept = videos_ + "/first.mp4";
+    const auto saved = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : finished())
+            names.push_back(item.count("filename") ? item.at("filename") : std::string());
+        return names;
+    };
+    // Written within a few seconds of the removal; the limit is reached only when it is not.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (saved() != std::vector<std::string>{kept} && std::chrono::steady_clock::now() < end &&
+           program.running())
+        std::this_thread::sleep_for(100ms);
+    shot("removed");
+    ASSERT_TRUE(program.running()) << log_of(program);
+    program.send_signal(SIGKILL);
+    ASSERT_TRUE(program.wait_exit(exit_limit));
+    EXPECT_EQ(saved(), std::vector<std::string>{kept}) << "the removed download came back";
+    // The file itself stays on disk.
+    EXPECT_EQ(files_in(videos_).size(), titles.size());
+}
+
 TEST_F(QuestionsRealHost, AClipboardTextFarTooLongForAnAddressIsNoValidUrl)
 {
     site s(fixtures);
