@@ -124,15 +124,15 @@ protected:
         return total;
     }
 
-    // Neither a request nor a byte for a download that was waiting when its row went. Its
-    // reserved file may be left, empty.
+    // Neither a request nor a file for a download that was waiting when its row went: its
+    // reserved empty file goes with it.
     void expectWaitingUntouched()
     {
         for (const auto& w : waiting) {
             SCOPED_TRACE(w.first);
             EXPECT_TRUE(server.requests_for(w.first).empty());
             const QFileInfo file(w.second);
-            EXPECT_TRUE(!file.exists() || file.size() == 0) << file.size();
+            EXPECT_FALSE(file.exists()) << file.size();
         }
     }
 
