@@ -9,7 +9,9 @@
 
 #include <dirent.h>
 #include <malloc.h>
+#include <pthread.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -31,6 +33,54 @@ std::size_t thread_count()
                 ++n;
         }
         ::closedir(d);
+    }
+    return n;
+}
+
+// A new thread's stack: the writable block and the guard page below it.
+struct stack_shape
+{
+    std::size_t size = 0;
+    std::size_t guard = 0;
+};
+
+stack_shape thread_stack_shape()
+{
+    stack_shape shape;
+    std::thread([&shape]() {
+        pthread_attr_t attr;
+        if (::pthread_getattr_np(::pthread_self(), &attr) != 0)
+            return;
+        ::pthread_attr_getstacksize(&attr, &shape.size);
+        ::pthread_attr_getguardsize(&attr, &shape.guard);
+        ::pthread_attr_destroy(&attr);
+    }).join();
+    return shape;
+}
+
+// Thread stacks mapped in this process: a writable anonymous block of a stack's size right
+// above a guard page. glibc keeps an ended thread's stack until the thread is joined or
+// detached, and then a few more in a cache for the next threads.
+std::size_t thread_stacks_mapped(const stack_shape& shape)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::size_t n = 0;
+    unsigned long guard_end = 0;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream in(line);
+        unsigned long start = 0, end = 0;
+        char dash = 0;
+        std::string perms, offset, device, inode, name;
+        in >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode >> name;
+        if (perms == "---p" && end - start == shape.guard) {
+            guard_end = end;
+            continue;
+        }
+        if (perms == "rw-p" && inode == "0" && name.empty() && start == guard_end &&
+            end - start == shape.size)
+            ++n;
+        guard_end = 0;
     }
     return n;
 }
@@ -161,6 +211,64 @@ TEST_P(EndedTransferThreads, HoldNoReadBufferWhileTheirObjectsLive)
     constexpr std::size_t per_transfer = 16 * 1024;
     EXPECT_TRUE(eventually([&]() { return heap_in_use() < before + n * per_transfer; }, 5000ms))
         << (heap_in_use() - before) / n << " bytes a transfer still in use after it ended";
+    transfers.clear();
+}
+
+// An ended transfer's thread gives its stack back while the transfer's object stays: otherwise
+// each finished row would keep a stack's worth of address space.
+TEST_P(EndedTransferThreads, HoldNoThreadStackWhileTheirObjectsLive)
+{
+    const variant_case& c = GetParam();
+    const stack_shape shape = thread_stack_shape();
+    ASSERT_GT(shape.size, 0u);
+    temp_dir dir;
+    const std::string body = random_body(1000, 47);
+    auto serve = [&](fake_http_server& server) {
+        server.on("/ok", {serve_ranged(body)});
+        server.on("/held",
+                  {send(make_reply(200, {{"Content-Length", "1000"}}, "some")), hold_open()});
+    };
+    {
+        // Joined transfers fill glibc's cache of stacks before the count.
+        fake_http_server server;
+        serve(server);
+        for (int i = 0; i < 4; ++i) {
+            recorder rec;
+            std::ostringstream stream;
+            auto t =
+                c.start(named_url(server, "/ok"), dir.file("w" + std::to_string(i)), &stream, rec);
+            ASSERT_TRUE(rec.wait_end());
+        }
+    }
+    const std::size_t before = thread_stacks_mapped(shape);
+    // Ends of every kind in turn: finished, failed, cancelled while reading.
+    const std::vector<std::string> paths = {"/ok", "/missing", "/held"};
+    constexpr std::size_t n = 12;
+    std::vector<recorder> recs(n);
+    std::vector<std::ostringstream> streams(n);
+    std::vector<std::unique_ptr<http_downloader_instance>> transfers;
+    {
+        fake_http_server server;
+        serve(server);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string& path = paths[i % paths.size()];
+            transfers.push_back(c.start(named_url(server, path), dir.file(std::to_string(i)),
+                                        &streams[i], recs[i]));
+            if (path == "/held") {
+                ASSERT_TRUE(recs[i].wait_progress(4));
+                transfers[i]->cancel();
+            }
+            ASSERT_TRUE(recs[i].wait_end());
+        }
+        EXPECT_EQ(recs[0].states().back(), 4);
+        EXPECT_EQ(recs[1].states().back(), 8);
+        EXPECT_EQ(recs[2].states().back(), 3);
+    }
+    // A few stacks may still be on their way out or in the cache; not one per transfer.
+    constexpr std::size_t slack = 4;
+    EXPECT_TRUE(eventually([&]() { return thread_stacks_mapped(shape) <= before + slack; }, 5000ms))
+        << thread_stacks_mapped(shape) << " thread stacks mapped after " << n
+        << " ended transfers, " << before << " before";
     transfers.clear();
 }
 

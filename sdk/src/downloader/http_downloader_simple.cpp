@@ -80,6 +80,23 @@ private:
 
 template <typename Sink> class whole_body_worker;
 
+// A transfer's thread handle, shared by the thread and the transfer's object. An ended thread
+// that nobody joins keeps its stack mapped for as long as its row stays, so it detaches itself
+// once done, unless the object is already waiting for it; after that it touches only this.
+struct thread_slot
+{
+    void let_go()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!joining)
+            handle.detach();
+    }
+
+    std::mutex mutex;
+    std::thread handle;
+    bool joining = false;
+};
+
 // The running transfer: its io_context, its thread and the requests of the job's caller.
 template <typename Sink> class whole_body_transfer : public http_downloader_instance
 {
@@ -98,17 +115,27 @@ public:
         // From here only its handlers hold the worker: the thread tears the io_context down
         // once they are done, and the worker must be gone by then.
         worker.reset();
-        // Started after the open was queued: with no work the thread would end at once.
-        thread_ = std::thread([this]() { run(); });
+        // Started after the open was queued: with no work the thread would end at once. The
+        // lock keeps a thread that ends at once from letting go of itself before it is stored.
+        std::lock_guard<std::mutex> lock(thread_->mutex);
+        thread_->handle = std::thread([this, slot = thread_]() {
+            run();
+            slot->let_go();
+        });
     }
 
     ~whole_body_transfer() override
     {
         cancel();
-        if (thread_.joinable()) {
-            // Destroying a transfer from its own callback would join the thread with itself.
-            assert(thread_.get_id() != std::this_thread::get_id());
-            thread_.join();
+        {
+            std::unique_lock<std::mutex> lock(thread_->mutex);
+            if (thread_->handle.joinable()) { // not yet ended and detached
+                // Destroying a transfer from its own callback would join the thread with itself.
+                assert(thread_->handle.get_id() != std::this_thread::get_id());
+                thread_->joining = true;
+                lock.unlock();
+                thread_->handle.join();
+            }
         }
         // The read loop is gone: a file it never opened will not be opened.
         sink_.abandon();
@@ -184,7 +211,7 @@ private:
     // Shared with the read loop.
     Sink sink_;
     std::weak_ptr<whole_body_worker<Sink>> worker_;
-    std::thread thread_;
+    std::shared_ptr<thread_slot> thread_ = std::make_shared<thread_slot>();
     int run_state_ = run_opening;
     int request_ = request_none;
     std::mutex mutex_;
