@@ -1,6 +1,6 @@
 // The reply header helpers of the page fetchers and the ranged transfer, fed any header block.
 // Invariants: none of them throws; the pairs come from the block's lines; the media test, the
-// cookie text and the byte range are consistent with the pairs they were read from.
+// cookie text and the byte ranges are consistent with the pairs they were read from.
 
 #include "fuzz_check.hpp"
 
@@ -32,6 +32,30 @@ void check_range(const std::string& value)
     dl::content_range again;
     FUZZ_CHECK(dl::parse_content_range(plain, again));
     FUZZ_CHECK(same(again, range));
+}
+
+bool same_wide(const dl::wide_content_range& a, const dl::wide_content_range& b)
+{
+    return a.has_span == b.has_span && a.first == b.first && a.last == b.last &&
+           a.has_total == b.has_total && a.total == b.total;
+}
+
+// The same for the 64-bit reader, whose either part may be "*".
+void check_wide_range(const std::string& value)
+{
+    dl::wide_content_range range;
+    range.first = 7;
+    if (!dl::parse_wide_content_range(value, range)) {
+        FUZZ_CHECK(range.first == 7 && !range.has_span && !range.has_total);
+        return;
+    }
+    FUZZ_CHECK(range.has_span || range.has_total);
+    const std::string span =
+        range.has_span ? std::to_string(range.first) + "-" + std::to_string(range.last) : "*";
+    const std::string total = range.has_total ? std::to_string(range.total) : "*";
+    dl::wide_content_range again;
+    FUZZ_CHECK(dl::parse_wide_content_range("bytes " + span + "/" + total, again));
+    FUZZ_CHECK(same_wide(again, range));
 }
 
 } // namespace
@@ -88,5 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_range(*first_range);
     }
     check_range(block);
+
+    dl::wide_content_range wide;
+    if (dl::find_wide_content_range(headers, wide))
+        FUZZ_CHECK(wide.has_span || wide.has_total);
+    for (const auto& pair : headers)
+        check_wide_range(pair.second);
+    check_wide_range(block);
     return 0;
 }

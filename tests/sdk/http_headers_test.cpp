@@ -140,4 +140,51 @@ TEST(ContentRange, ParseAndFind)
     EXPECT_FALSE(find_content_range({{"content-range", "bytes 5-9/10"}}, found));
 }
 
+TEST(WideContentRange, ReadsBothFormsIn64Bits)
+{
+    const struct
+    {
+        const char* value;
+        bool has_span;
+        std::uint64_t first, last;
+        bool has_total;
+        std::uint64_t total;
+    } cases[] = {
+        {"bytes 0-99/1000", true, 0, 99, true, 1000},
+        {"  bytes\t100-199/4294967296", true, 100, 199, true, 4294967296u},
+        {"bytes 4294967296-5368709119/5368709120", true, 4294967296u, 5368709119u, true,
+         5368709120u},
+        {"bytes 0-99/*", true, 0, 99, false, 0},
+        {"bytes */5000000000", false, 0, 0, true, 5000000000u},
+        {"bytes 0-9/9223372036854775807", true, 0, 9, true, 9223372036854775807u},
+    };
+    for (const auto& c : cases) {
+        wide_content_range r;
+        ASSERT_TRUE(parse_wide_content_range(c.value, r)) << c.value;
+        EXPECT_EQ(r.has_span, c.has_span) << c.value;
+        EXPECT_EQ(r.first, c.first) << c.value;
+        EXPECT_EQ(r.last, c.last) << c.value;
+        EXPECT_EQ(r.has_total, c.has_total) << c.value;
+        EXPECT_EQ(r.total, c.total) << c.value;
+    }
+
+    wide_content_range untouched;
+    untouched.first = 7;
+    for (const char* bad :
+         {"bytes */*", "bytes 0-9/9223372036854775808", "items 0-1/2", "", "bytes 0-/10",
+          "bytes -9/10", "bytes 0-9", "bytes 0-9/", "bytes *-9/10"}) {
+        EXPECT_FALSE(parse_wide_content_range(bad, untouched)) << bad;
+        EXPECT_EQ(untouched.first, 7u) << bad;
+    }
+
+    // The first Content-Range, its name in any case.
+    wide_content_range found;
+    EXPECT_TRUE(find_wide_content_range({{"Content-Length", "5"},
+                                         {"content-RANGE", "bytes 5-9/10"},
+                                         {"Content-Range", "bytes 0-1/2"}},
+                                        found));
+    EXPECT_EQ(found.first, 5u);
+    EXPECT_FALSE(find_wide_content_range({{"Content-Ranges", "bytes 5-9/10"}}, found));
+}
+
 } // namespace

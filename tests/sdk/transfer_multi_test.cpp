@@ -41,6 +41,20 @@ std::string partial(const std::string& content, long long a, long long b,
         part);
 }
 
+// Ranges with the given total text ("" for the body's size, "*" for none) until byte `stop`;
+// every request from there on gets `refusal` instead.
+handler ranges_until(const std::string& body, long long stop, const step& refusal,
+                     const std::string& total = "")
+{
+    return handler([body, stop, refusal, total](const recorded_request& r) {
+        long long a, b;
+        parse_range(r, a, b);
+        if (a >= stop)
+            return script{refusal};
+        return script{send(partial(body, a, b, "Content-Range", total))};
+    });
+}
+
 std::vector<std::string> ranges_asked(const fake_http_server& server)
 {
     std::vector<std::string> out;
@@ -209,20 +223,40 @@ std::vector<reply_case> reply_cases()
          {2, 8},
          100,
          2},
-        // 404 or 416 after data: the end of the file.
+        // 404 or 416 short of the announced total: an address that stopped serving midway.
+        // The file keeps what came.
         {"NotFoundLater",
          [](const std::string& body) {
-             return handler([body](const recorded_request& r) {
-                 long long a, b;
-                 parse_range(r, a, b);
-                 return a == 0 ? script{send(partial(body, a, b))}
-                               : script{reply(404, {{"Content-Length", "0"}})};
-             });
+             return ranges_until(body, 100, reply(404, {{"Content-Length", "0"}}));
          },
-         {2, 4},
+         {2, 8},
          100,
          2},
-        // A Content-Range name in lower case never marks the last range: 416 ends it.
+        {"NotSatisfiableLater",
+         [](const std::string& body) {
+             return ranges_until(body, 100, reply(416, {{"Content-Range", "bytes */250"}}));
+         },
+         {2, 8},
+         100,
+         2},
+        // Totals beyond 32 bits are read as well: 250 bytes are not all of this one.
+        {"HugeTotalCutShort",
+         [](const std::string& body) {
+             return ranges_until(body, 250, reply(416, {{"Content-Range", "bytes */5000000000"}}),
+                                 "5000000000");
+         },
+         {2, 2, 2, 8},
+         250,
+         4},
+        // The request after the end.
+        {"NotFoundAfterTheEnd",
+         [](const std::string& body) {
+             return ranges_until(body, 250, reply(404, {{"Content-Length", "0"}}));
+         },
+         {2, 2, 2, 4},
+         250,
+         4},
+        // A Content-Range name in lower case counts the same.
         {"LowerCaseContentRange",
          [](const std::string& body) {
              return handler([body](const recorded_request& r) {
@@ -236,20 +270,34 @@ std::vector<reply_case> reply_cases()
          {2, 2, 2, 4},
          250,
          4},
-        // Totals beyond 32 bits never mark the last range either.
-        {"HugeTotal",
+        {"LowerCaseContentRangeCutShort",
          [](const std::string& body) {
              return handler([body](const recorded_request& r) {
                  long long a, b;
                  parse_range(r, a, b);
-                 if (a >= static_cast<long long>(body.size()))
-                     return script{reply(416, {{"Content-Range", "bytes */5000000000"}})};
-                 return script{send(partial(body, a, b, "Content-Range", "5000000000"))};
+                 if (a >= 100)
+                     return script{reply(404, {{"Content-Length", "0"}})};
+                 return script{send(partial(body, a, b, "content-range"))};
              });
          },
-         {2, 2, 2, 4},
-         250,
-         4},
+         {2, 8},
+         100,
+         2},
+        // With no total announced, 404 or 416 is the only end there is.
+        {"UnknownTotalNotFoundLater",
+         [](const std::string& body) {
+             return ranges_until(body, 100, reply(404, {{"Content-Length", "0"}}), "*");
+         },
+         {2, 4},
+         100,
+         2},
+        {"UnknownTotalNotSatisfiableLater",
+         [](const std::string& body) {
+             return ranges_until(body, 100, reply(416, {{"Content-Length", "0"}}), "*");
+         },
+         {2, 4},
+         100,
+         2},
         // A range cut short (FIN before its Content-Length) continues from what arrived.
         {"ShortRangeContinues",
          [](const std::string& body) {
@@ -324,10 +372,43 @@ INSTANTIATE_TEST_SUITE_P(Replies, RangedReply, ::testing::ValuesIn(reply_cases()
 TEST_F(RangedTransfer, ShortRangeAsksFromTheRealCount)
 {
     const std::string body = random_body(250, 9);
-    server.on("/v", reply_cases()[9].serve(body));
+    for (const reply_case& c : reply_cases())
+        if (std::string(c.name) == "ShortRangeContinues")
+            server.on("/v", c.serve(body));
     auto t = start("/v", 99);
     ASSERT_TRUE(rec.wait_end());
     EXPECT_EQ(ranges_asked(server).at(1), "bytes=60-159");
+}
+
+// A file past 4 GiB ends after its last range like any other. The server repeats one block
+// and the output is /dev/null: nothing of the whole is held.
+TEST_F(RangedTransfer, TotalBeyond32BitsFinishesAfterItsLastRange)
+{
+    const std::string block = random_body(1 << 20, 21);
+    const std::uint64_t total = (std::uint64_t(1) << 32) + block.size();
+    server.on("/v", handler([block, total](const recorded_request& r) {
+                  long long a, b;
+                  parse_range(r, a, b);
+                  if (static_cast<std::uint64_t>(a) >= total)
+                      return script{reply(404, {{"Content-Length", "0"}})};
+                  const std::uint64_t last = std::min<std::uint64_t>(b, total - 1);
+                  const std::uint64_t size = last - a + 1;
+                  const std::string range = "bytes " + std::to_string(a) + "-" +
+                                            std::to_string(last) + "/" + std::to_string(total);
+                  return script{send(make_reply(206, {{"Content-Range", range},
+                                                      {"Content-Length", std::to_string(size)}})),
+                                repeat(block, size / block.size())};
+              }));
+    // Ranges of 1 GiB, each a whole number of blocks.
+    auto t = create_http_downloader_multi(server.url("/v"), "", "/dev/null", rec.state(),
+                                          rec.progress(), (1u << 30) - 1);
+    ASSERT_TRUE(rec.wait_end());
+    t.reset();
+    EXPECT_EQ(rec.states(), std::vector<int>({2, 2, 2, 2, 2, 4}));
+    EXPECT_EQ(rec.last_progress(), total);
+    EXPECT_EQ(ranges_asked(server).back(),
+              "bytes=" + std::to_string(total) + "-" + std::to_string(total + (1u << 30) - 1));
+    rec.expect_contract(true);
 }
 
 TEST_F(RangedTransfer, MalformedAddressThrows)

@@ -469,6 +469,15 @@ step pause_for(std::chrono::milliseconds d)
     return s;
 }
 
+step repeat(std::string bytes, std::uint64_t times)
+{
+    step s;
+    s.kind = step::repeat;
+    s.data = std::move(bytes);
+    s.times = times;
+    return s;
+}
+
 bool in_isolated_runner()
 {
     const char* v = std::getenv("BRINDLE_ISOLATED");
@@ -801,6 +810,10 @@ struct fake_http_server::impl
                 break;
             case step::sleep:
                 go_on = sleep_for(s.interval);
+                break;
+            case step::repeat:
+                for (std::uint64_t i = 0; go_on && i < s.times; ++i)
+                    go_on = write_all(sock, s.data);
                 break;
             }
             if (!go_on) {

@@ -84,10 +84,12 @@ struct step
         endless_continue, // "HTTP/1.1 100 Continue" replies until the client goes (bounded)
         serve_ranged,     // answer from `data` according to the Range header and `mode`
         sleep,            // pause for `interval`
+        repeat,           // write `data` `times` times over (a large body never held whole)
     };
     kind_t kind = send;
     std::string data;
     std::size_t block = 0;
+    std::uint64_t times = 0;
     std::chrono::milliseconds interval{0};
     gate_ptr gate;
     range_mode mode = range_mode::honour;
@@ -118,6 +120,7 @@ step endless_continue();
 step serve_ranged(std::string content, range_mode mode = range_mode::honour,
                   const std::string& content_type = "video/mp4");
 step pause_for(std::chrono::milliseconds d);
+step repeat(std::string bytes, std::uint64_t times);
 
 // Steps run in order for one request; after the last step the connection is closed gracefully
 // unless a step ended it already (stall/hold_open/reset/close).

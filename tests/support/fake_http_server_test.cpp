@@ -316,6 +316,13 @@ TEST(FakeHttpServer, TrickleSendsBlocksApart)
     EXPECT_GE(since(first), 110ms); // three more blocks, 40 ms apart
 }
 
+TEST(FakeHttpServer, RepeatSendsItsBytesOverAndOver)
+{
+    fake_http_server server;
+    server.on("/r", script{send("head:"), repeat("ab", 3), repeat("x", 0), send(":tail")});
+    EXPECT_EQ(get(server.port(), "/r"), "head:ababab:tail");
+}
+
 TEST(FakeHttpServer, GateHoldsTheScriptUntilReleased)
 {
     fake_http_server server;
@@ -515,6 +522,8 @@ TEST(FakeHttpServer, StopsPromptlyWhateverTheConnectionsAreDoing)
         {"gate", {send("a"), wait_for(g), send("b")}, true},
         {"sleep", {send("a"), pause_for(10000ms), send("b")}, true},
         {"trickle", {trickle(std::string(1000, 't'), 1, 50ms)}, true},
+        // A client that reads nothing: the server waits for room in the socket.
+        {"repeat", {repeat(std::string(65536, 'r'), 1000000)}, true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -15,6 +15,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <chrono>
@@ -233,9 +234,12 @@ private:
 
             header_list headers;
             parse_headers(stream_.headers(), headers);
-            content_range range;
-            if (find_content_range(headers, range) && range.last == range.total - 1u)
-                last_ = true;
+            wide_content_range range;
+            if (find_wide_content_range(headers, range) && range.has_total) {
+                announced_total_ = std::max(announced_total_, range.total);
+                if (range.has_span && range.total > 0 && range.last == range.total - 1)
+                    last_ = true;
+            }
 
             if (!ec) {
                 // The whole resource from byte 0: taken as it comes, never appended twice.
@@ -251,7 +255,10 @@ private:
             } else if (ec == urdl::http::make_status_error(404) ||
                        ec == urdl::http::make_status_error(416)) {
                 // Past the end of a file already begun; on the first range, no file at all.
-                return finish(count_ == 0 ? http_downloader::failed : http_downloader::finished);
+                // Short of an announced total, an address that stopped serving midway (one
+                // that expires does): the file is cut short.
+                const bool whole = count_ != 0 && count_ >= announced_total_;
+                return finish(whole ? http_downloader::finished : http_downloader::failed);
             } else {
                 return finish(http_downloader::failed);
             }
@@ -401,6 +408,8 @@ private:
     urdl::url url_;
     std::string cookie_;
     bool last_ = false;
+    // The largest total a Content-Range of this transfer announced; 0 while none did.
+    std::uint64_t announced_total_ = 0;
     // This range: bytes received and bytes its Content-Range spans (-1: unknown).
     std::uint64_t range_bytes_ = 0;
     std::int64_t range_length_ = -1;

@@ -1,6 +1,7 @@
 #include "downloader/http_headers.hpp"
 
 #include "text.hpp"
+#include "urdl/detail/http_parse.hpp"
 
 #include <boost/regex.hpp>
 
@@ -108,6 +109,58 @@ bool find_content_range(const header_list& headers, content_range& out)
     for (const auto& h : headers)
         if (h.first == "Content-Range")
             return parse_content_range(h.second, out);
+    return false;
+}
+
+bool parse_wide_content_range(const std::string& value, wide_content_range& out)
+{
+    // Plain scans: the value is whatever the server sent.
+    std::size_t pos = value.find("bytes");
+    if (pos == std::string::npos)
+        return false;
+    pos += 5;
+    while (pos < value.size() && (value[pos] == ' ' || value[pos] == '\t'))
+        ++pos;
+    auto next_is = [&](char c) {
+        if (pos >= value.size() || value[pos] != c)
+            return false;
+        ++pos;
+        return true;
+    };
+    auto read_number = [&](std::uint64_t& number) {
+        const std::size_t start = pos;
+        while (pos < value.size() && value[pos] >= '0' && value[pos] <= '9')
+            ++pos;
+        std::int64_t n = 0;
+        if (!to_unsigned(value.substr(start, pos - start), n))
+            return false;
+        number = static_cast<std::uint64_t>(n);
+        return true;
+    };
+    wide_content_range r;
+    if (!next_is('*')) {
+        if (!read_number(r.first) || !next_is('-') || !read_number(r.last))
+            return false;
+        r.has_span = true;
+    }
+    if (!next_is('/'))
+        return false;
+    if (!next_is('*')) {
+        if (!read_number(r.total))
+            return false;
+        r.has_total = true;
+    }
+    if (!r.has_span && !r.has_total)
+        return false;
+    out = r;
+    return true;
+}
+
+bool find_wide_content_range(const header_list& headers, wide_content_range& out)
+{
+    for (const auto& h : headers)
+        if (urdl::detail::tolower_compare(h.first, "content-range"))
+            return parse_wide_content_range(h.second, out);
     return false;
 }
 
