@@ -1,6 +1,6 @@
 // The real program's downloads and the files and threads they leave: a download that waits for a
-// free slot writes only into the file reserved for it, and finished downloads hold no thread
-// while their rows stay in the list.
+// free slot writes only into the file reserved for it, finished downloads hold no thread while
+// their rows stay in the list, and a download whose stream went midway is not remembered.
 
 #include "program_fixture.hpp"
 
@@ -240,6 +240,53 @@ TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
         << threads_of(program.pid()) << " threads after three more downloads, " << baseline
         << " before them";
     terminate(program);
+}
+
+// The stream's address stops serving midway, as an expired one does: every range from the
+// second on gets 404. The download fails, keeps the bytes that came, and is not remembered.
+TEST_F(ProgramTransfers, AYoutubeStreamGoneMidwayIsNotRememberedAsFinished)
+{
+    const std::string content = body(40000, 33);
+    site s(fixtures + "/youtube/fixtures");
+    serve_youtube(s, content);
+    serve_maker(s);
+    const char stream[] = "/videoplayback?id=2";
+    s.answer_each(youtube_stream_host, stream, [content](const recorded_request& r) -> script {
+        if (r.method == "GET" && r.header("Range").rfind("bytes=0-", 0) != 0)
+            return {reply(404, {{"Content-Length", "0"}})};
+        return {serve_ranged(content)};
+    });
+    auto ranges = [&] {
+        std::vector<std::string> asked;
+        for (const auto& r : s.requests_to(youtube_stream_host, stream)) {
+            if (r.method == "GET")
+                asked.push_back(r.header("Range"));
+        }
+        return asked;
+    };
+
+    child& program = start_program("gone");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    paste(window, "http://www.youtube.com/watch?v=VID");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string first_range = content.substr(0, 14001);
+    ASSERT_TRUE(wait_until([&] { return ranges().size() >= 2; }))
+        << "the second range was never asked for" << log_of(program);
+    ASSERT_TRUE(s.server().wait_for_idle(download_limit));
+    ASSERT_TRUE(wait_until([&] { return files_holding(first_range).size() == 1; }))
+        << "no file holds the first range" << log_of(program);
+    shot("gone-midway");
+
+    terminate(program);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=0-14000", "bytes=14001-28001"}));
+    const auto items = finished();
+    EXPECT_TRUE(items.empty()) << "remembered: " << items.front().at("filename");
+    // What came stays: nothing is deleted.
+    EXPECT_EQ(files_holding(first_range).size(), 1u);
+    EXPECT_EQ(files_in(videos_).size(), 1u);
 }
 
 } // namespace

@@ -72,8 +72,9 @@ short_timeouts::~short_timeouts()
 struct site::routes
 {
     std::mutex mutex;
-    std::map<std::pair<std::string, std::string>, script> answers; // (host, target)
-    std::set<std::pair<std::string, std::string>> registered;      // (host, path)
+    std::map<std::pair<std::string, std::string>, std::function<script(const recorded_request&)>>
+        answers;                                              // (host, target)
+    std::set<std::pair<std::string, std::string>> registered; // (host, path)
 };
 
 site::site(std::string fixture_dir, std::uint16_t port)
@@ -88,24 +89,33 @@ std::string site::fixture(const std::string& name) const
 
 void site::answer(const std::string& host, const std::string& target, script s)
 {
+    answer_each(host, target, [s = std::move(s)](const recorded_request&) { return s; });
+}
+
+void site::answer_each(const std::string& host, const std::string& target,
+                       std::function<script(const recorded_request&)> make)
+{
     const std::string h = boost::algorithm::to_lower_copy(host);
     const std::string path = target.substr(0, target.find('?'));
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(routes_->mutex);
-        routes_->answers[{h, target}] = std::move(s);
+        routes_->answers[{h, target}] = std::move(make);
         first = routes_->registered.insert({h, path}).second;
     }
     if (!first)
         return;
     std::weak_ptr<routes> table = routes_;
     server_.on_host(host, path, [table, h](const recorded_request& r) -> script {
+        std::function<script(const recorded_request&)> make;
         if (auto t = table.lock()) {
             std::lock_guard<std::mutex> lock(t->mutex);
             auto it = t->answers.find({h, r.target});
             if (it != t->answers.end())
-                return it->second;
+                make = it->second;
         }
+        if (make)
+            return make(r);
         return {testsupport::reply(404, {{"Content-Length", "10"}}, "Not Found\n")};
     });
 }

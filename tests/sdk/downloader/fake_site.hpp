@@ -7,6 +7,7 @@
 #include "support/fake_http_server.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,9 @@ public:
     // Every route answers one exact target ("/watch?v=VID") on one host; a target without a route
     // gets 404. Registering a target again replaces its answer.
     void answer(const std::string& host, const std::string& target, testsupport::script s);
+    // As answer, with the script made from each request (a Range header, say).
+    void answer_each(const std::string& host, const std::string& target,
+                     std::function<testsupport::script(const testsupport::recorded_request&)> make);
     void page(const std::string& host, const std::string& target, const std::string& fixture_name,
               const std::vector<std::string>& set_cookies = {},
               const std::string& content_type = "text/html");
