@@ -272,6 +272,27 @@ TEST_P(EndedTransferThreads, HoldNoThreadStackWhileTheirObjectsLive)
     transfers.clear();
 }
 
+// A transfer's object may go at the very moment its ended thread lets go of itself: either
+// the object waits for the thread or the thread no longer needs the object.
+TEST_P(EndedTransferThreads, ObjectGoesWhileItsThreadEnds)
+{
+    const variant_case& c = GetParam();
+    temp_dir dir;
+    fake_http_server server;
+    server.on("/ok", {serve_ranged(random_body(100, 53))});
+    for (int i = 0; i < 40; ++i) {
+        recorder rec;
+        std::ostringstream stream;
+        auto t = c.start(server.url("/ok"), dir.file(std::to_string(i)), &stream, rec);
+        ASSERT_TRUE(rec.wait_end());
+        // Spread over the thread's last steps: at once, or after a short yield or two.
+        for (int k = 0; k < i % 4; ++k)
+            std::this_thread::yield();
+        t.reset();
+        EXPECT_EQ(rec.states().back(), 4);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, EndedTransferThreads, ::testing::ValuesIn(variants()),
                          by_name());
 
