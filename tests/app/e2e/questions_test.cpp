@@ -1,6 +1,7 @@
 // The real program's questions, asked in its window and left open: a SIGTERM (a logout, a
 // service manager) ends the program under the box, and what the box asked for must not happen.
-// Also the paste of a text far too long to be an address.
+// Also the paste of a text far too long to be an address, and "Remove all" answered while
+// downloads run and wait.
 
 #include "program_fixture.hpp"
 
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,30 @@ using namespace e2e_program;
 
 class QuestionsRealHost : public ProgramRealHost
 {
+public:
+    // The list has the keyboard focus in a fresh window: Down makes the first row current, and
+    // Delete is the Remove action's key.
+    void remove_with_the_keyboard(const std::string& window, child&)
+    {
+        ASSERT_TRUE(x_->press_keys(window, "Down"));
+        ASSERT_TRUE(x_->press_keys(window, "Delete"));
+    }
+
+    // "Remove all" is the last entry of the list's context menu.
+    void remove_all_from_the_menu(const std::string& window, child& program)
+    {
+        const std::size_t before = visible_windows_of(program);
+        ASSERT_EQ(xdotool({"mousemove", "--window", window, "260", "450", "click", "3"}).exit_code,
+                  0);
+        const auto end = std::chrono::steady_clock::now() + window_limit;
+        while (visible_windows_of(program) <= before && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_GT(visible_windows_of(program), before) << "no context menu" << log_of(program);
+        shot("menu");
+        // The open menu holds the keyboard: Up from no entry goes to the last one.
+        ASSERT_EQ(xdotool({"key", "--clearmodifiers", "Up", "Return"}).exit_code, 0);
+    }
+
 protected:
     // Finished downloads of an earlier run: the files in the videos folder and the list that
     // names them.
@@ -65,13 +93,11 @@ protected:
     }
 };
 
-class RemoveQuestionRealHost;
-
 // How a person asks the program to remove downloads.
 struct remove_road
 {
     std::string name;
-    std::function<void(RemoveQuestionRealHost&, const std::string& window, child& program)> ask;
+    std::function<void(QuestionsRealHost&, const std::string& window, child& program)> ask;
 };
 
 void PrintTo(const remove_road& road, std::ostream* out)
@@ -82,34 +108,11 @@ void PrintTo(const remove_road& road, std::ostream* out)
 class RemoveQuestionRealHost : public QuestionsRealHost,
                                public ::testing::WithParamInterface<remove_road>
 {
-public:
-    // The list has the keyboard focus in a fresh window: Down makes the first row current, and
-    // Delete is the Remove action's key.
-    void remove_with_the_keyboard(const std::string& window, child&)
-    {
-        ASSERT_TRUE(x_->press_keys(window, "Down"));
-        ASSERT_TRUE(x_->press_keys(window, "Delete"));
-    }
-
-    // "Remove all" is the last entry of the list's context menu.
-    void remove_all_from_the_menu(const std::string& window, child& program)
-    {
-        const std::size_t before = visible_windows_of(program);
-        ASSERT_EQ(xdotool({"mousemove", "--window", window, "260", "450", "click", "3"}).exit_code,
-                  0);
-        const auto end = std::chrono::steady_clock::now() + window_limit;
-        while (visible_windows_of(program) <= before && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(50ms);
-        ASSERT_GT(visible_windows_of(program), before) << "no context menu" << log_of(program);
-        shot("menu");
-        // The open menu holds the keyboard: Up from no entry goes to the last one.
-        ASSERT_EQ(xdotool({"key", "--clearmodifiers", "Up", "Return"}).exit_code, 0);
-    }
 };
 
 const remove_road remove_roads[] = {
-    {"one row with the Delete key", &RemoveQuestionRealHost::remove_with_the_keyboard},
-    {"all rows from the context menu", &RemoveQuestionRealHost::remove_all_from_the_menu},
+    {"one row with the Delete key", &QuestionsRealHost::remove_with_the_keyboard},
+    {"all rows from the context menu", &QuestionsRealHost::remove_all_from_the_menu},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, RemoveQuestionRealHost, ::testing::ValuesIn(remove_roads),
@@ -213,6 +216,138 @@ TEST_F(QuestionsRealHost, AClipboardTextFarTooLongForAnAddressIsNoValidUrl)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(finished().empty());
+}
+
+// A removal while three downloads hold every slot and two more wait with their empty files
+// reserved: how it is asked, and how many of the waiting rows go with it.
+struct removal_while_busy
+{
+    std::string name;
+    std::function<void(QuestionsRealHost&, const std::string& window, child& program)> ask;
+    std::size_t waiting_removed;
+    bool running_removed;
+};
+
+void PrintTo(const removal_while_busy& removal, std::ostream* out)
+{
+    *out << removal.name;
+}
+
+class RemoveWhileDownloadingRealHost : public QuestionsRealHost,
+                                       public ::testing::WithParamInterface<removal_while_busy>
+{
+};
+
+const removal_while_busy removals_while_busy[] = {
+    {"a waiting row with the Delete key", &QuestionsRealHost::remove_with_the_keyboard, 1, false},
+    {"all rows from the context menu", &QuestionsRealHost::remove_all_from_the_menu, 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, RemoveWhileDownloadingRealHost,
+                         ::testing::ValuesIn(removals_while_busy), testsupport::by_name());
+
+// Answered with Remove: a removed waiting download never asks for its stream (a running one's
+// freed slot is no start for it) and takes its empty file with it; the running ones keep what
+// they received; none of the five is remembered.
+TEST_P(RemoveWhileDownloadingRealHost, StartsNoRemovedWaitingDownloadAndLeavesNoReservedFile)
+{
+    const removal_while_busy& removal = GetParam();
+    const std::string streams = "stream1.example-cdn.test";
+    const std::string stream = "/mc/123hd.mp4";
+    const std::string content = body(60000, 35);
+    site s(fixtures + "/metacafe/fixtures");
+    serve_metacafe(s, content);
+    serve_maker(s);
+    // Every body stops after 1000 bytes and its connection stays open until the program hangs up.
+    s.server().on_host(streams, stream, [content](const recorded_request& r) -> script {
+        if (r.method != "GET")
+            return {serve_ranged(content)};
+        const std::string reply = make_ok(content, "video/mp4");
+        return {send(reply.substr(0, reply.size() - content.size() + 1000)), stall()};
+    });
+    const auto stream_gets = [&] {
+        std::size_t n = 0;
+        for (const auto& r : s.requests_to(streams, stream))
+            n += r.method == "GET";
+        return n;
+    };
+    const std::string part = content.substr(0, 1000);
+    const auto holding = [&](const std::string& bytes) {
+        std::set<std::string> names;
+        for (const auto& name : files_in(videos_)) {
+            if (read_file(videos_ + "/" + name) == bytes)
+                names.insert(name);
+        }
+        return names;
+    };
+    const auto wait_until = [](const std::function<bool()>& f, milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!f() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        return f();
+    };
+
+    child& program = start_program("remove-busy");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    for (std::size_t i = 1; i <= 5; ++i) {
+        paste(window, "http://www.metacafe.com/watch/123/clip/");
+        ASSERT_FALSE(HasFatalFailure());
+        // One at a time, so that each file is known to be a running or a waiting one.
+        ASSERT_TRUE(wait_until(
+            [&] { return i <= 3 ? holding(part).size() == i : files_in(videos_).size() == i; },
+            download_limit))
+            << "download " << i << (i <= 3 ? " did not start" : " reserved no file")
+            << log_of(program);
+    }
+    const std::set<std::string> running = holding(part);
+    const std::set<std::string> waiting = holding("");
+    ASSERT_EQ(running.size(), 3u);
+    ASSERT_EQ(waiting.size(), 2u);
+    ASSERT_EQ(stream_gets(), 3u) << "the last two downloads did not wait for a slot";
+    shot("two-waiting");
+
+    removal.ask(*this, window, program);
+    if (HasFatalFailure())
+        return;
+    const std::string box = wait_for_box(window, program);
+    ASSERT_FALSE(box.empty());
+    shot("remove-question");
+    // Remove is the box's default button.
+    ASSERT_TRUE(x_->press_keys(box, "Return"));
+
+    const std::size_t left = running.size() + waiting.size() - removal.waiting_removed;
+    EXPECT_TRUE(wait_until([&] { return files_in(videos_).size() == left; }, hit_limit))
+        << "the removed waiting rows' files stayed" << log_of(program);
+    // The removed running downloads hang up as their rows go.
+    if (removal.running_removed) {
+        EXPECT_TRUE(s.server().wait_for_idle(download_limit)) << log_of(program);
+    }
+    // A waiting download given a freed slot asks for its stream at once; a little time lets a
+    // wrong start show.
+    wait_until([&] { return stream_gets() > 3; }, 2000ms);
+    shot("removed");
+    EXPECT_EQ(stream_gets(), 3u) << "a waiting download asked for its stream";
+    std::size_t gone = 0;
+    for (const auto& name : waiting) {
+        struct stat st
+        {
+        };
+        if (::lstat((videos_ + "/" + name).c_str(), &st) != 0) {
+            ++gone;
+        } else {
+            EXPECT_EQ(st.st_size, 0) << name << ": a waiting download wrote into its file";
+        }
+    }
+    EXPECT_EQ(gone, removal.waiting_removed);
+    // What the running ones received stays: nothing is deleted.
+    EXPECT_EQ(holding(part), running);
+
+    terminate(program);
+    if (HasFatalFailure())
+        return;
+    const auto items = finished();
+    EXPECT_TRUE(items.empty()) << "remembered: " << items.front().at("filename");
 }
 
 } // namespace
