@@ -1,7 +1,7 @@
 // The real program's questions, asked in its window and left open: a SIGTERM (a logout, a
 // service manager) ends the program under the box, and what the box asked for must not happen.
-// Also the paste of a text far too long to be an address, and "Remove all" answered while
-// downloads run and wait.
+// Also the paste of a text far too long to be an address, and removals answered while downloads
+// run and wait.
 
 #include "program_fixture.hpp"
 
@@ -24,8 +24,8 @@ using namespace e2e_program;
 class QuestionsRealHost : public ProgramRealHost
 {
 public:
-    // The list has the keyboard focus in a fresh window: Down makes the first row current, and
-    // Delete is the Remove action's key.
+    // The list has the keyboard focus: Down makes the first row current in a fresh window, the
+    // one below the newest after pastes; Delete is the Remove action's key.
     void remove_with_the_keyboard(const std::string& window, child&)
     {
         ASSERT_TRUE(x_->press_keys(window, "Down"));
