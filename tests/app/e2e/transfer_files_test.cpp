@@ -1,19 +1,24 @@
 // The real program's downloads and the files and threads they leave: a download that waits for a
-// free slot writes only into the file reserved for it, finished downloads hold no thread while
-// their rows stay in the list, and a download whose stream went midway is not remembered.
+// free slot writes only into the file reserved for it, finished downloads hold no thread nor
+// thread stack while their rows stay in the list, and a download whose stream went midway is not
+// remembered.
 
 #include "program_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -33,6 +38,55 @@ std::size_t threads_of(pid_t pid)
                 ++n;
         }
         ::closedir(d);
+    }
+    return n;
+}
+
+// A new thread's stack: the writable block and the guard page below it. The program is this
+// process's child and gets the same stack limit, so its threads' stacks have the same shape.
+struct stack_shape
+{
+    std::size_t size = 0;
+    std::size_t guard = 0;
+};
+
+stack_shape thread_stack_shape()
+{
+    stack_shape shape;
+    std::thread([&shape]() {
+        pthread_attr_t attr;
+        if (::pthread_getattr_np(::pthread_self(), &attr) != 0)
+            return;
+        ::pthread_attr_getstacksize(&attr, &shape.size);
+        ::pthread_attr_getguardsize(&attr, &shape.guard);
+        ::pthread_attr_destroy(&attr);
+    }).join();
+    return shape;
+}
+
+// Thread stacks mapped in the process: a writable anonymous block of a stack's size right above
+// a guard page. glibc keeps an ended thread's stack until the thread is joined or detached, and
+// then a few more in a cache for the next threads.
+std::size_t thread_stacks_of(pid_t pid, const stack_shape& shape)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::size_t n = 0;
+    unsigned long guard_end = 0;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream in(line);
+        unsigned long start = 0, end = 0;
+        char dash = 0;
+        std::string perms, offset, device, inode, name;
+        in >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode >> name;
+        if (perms == "---p" && end - start == shape.guard) {
+            guard_end = end;
+            continue;
+        }
+        if (perms == "rw-p" && inode == "0" && name.empty() && start == guard_end &&
+            end - start == shape.size)
+            ++n;
+        guard_end = 0;
     }
     return n;
 }
@@ -199,9 +253,12 @@ TEST_F(ProgramTransfers, WaitingDownloadsLeaveNoEmptyFilesWhenTheProgramEnds)
     EXPECT_TRUE(finished().empty());
 }
 
-// Each finished whole-file download used to keep a thread for as long as its row stayed.
+// Each finished whole-file download used to keep its thread, and with it the thread's stack,
+// for as long as its row stayed.
 TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
 {
+    const stack_shape shape = thread_stack_shape();
+    ASSERT_GT(shape.size, 0u);
     const std::string content = body(30000, 32);
     site s(fixtures + "/metacafe/fixtures");
     serve_metacafe(s, content);
@@ -218,27 +275,39 @@ TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
     ASSERT_TRUE(wait_for_hit(s, "Clipwright*Paste*Succeeded: Clip"));
     ASSERT_TRUE(s.server().wait_for_idle(download_limit));
     std::size_t baseline = 0;
+    std::size_t stacks_baseline = 0;
     // Settled: the threads of the start-up fetches and of the parse have ended.
     wait_until(
         [&] {
             const std::size_t n = threads_of(program.pid());
-            const bool steady = n == baseline;
+            const std::size_t stacks = thread_stacks_of(program.pid(), shape);
+            const bool steady = n == baseline && stacks == stacks_baseline;
             baseline = n;
+            stacks_baseline = stacks;
             return steady;
         },
         3000ms);
+    ASSERT_GT(stacks_baseline, 0u) << "no thread stack of " << shape.size << " bytes found";
 
-    for (std::size_t i = 2; i <= 4; ++i) {
+    // Enough downloads that their stacks outnumber the few that glibc keeps for reuse.
+    constexpr std::size_t downloads = 10;
+    for (std::size_t i = 2; i <= downloads; ++i) {
         paste(window, metacafe_page);
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(wait_until([&] { return files_holding(content).size() == i; }))
             << "download " << i << " did not finish" << log_of(program);
     }
-    ASSERT_TRUE(wait_for_hit(s, "Clipwright*Paste*Succeeded: Clip", 4));
+    ASSERT_TRUE(wait_for_hit(s, "Clipwright*Paste*Succeeded: Clip", downloads));
     ASSERT_TRUE(s.server().wait_for_idle(download_limit));
     EXPECT_TRUE(wait_until([&] { return threads_of(program.pid()) <= baseline; }, 5000ms))
-        << threads_of(program.pid()) << " threads after three more downloads, " << baseline
-        << " before them";
+        << threads_of(program.pid()) << " threads after " << downloads - 1 << " more downloads, "
+        << baseline << " before them";
+    // A stack or two may still be on its way out; not one per finished row.
+    constexpr std::size_t slack = 2;
+    EXPECT_TRUE(wait_until(
+        [&] { return thread_stacks_of(program.pid(), shape) <= stacks_baseline + slack; }, 5000ms))
+        << thread_stacks_of(program.pid(), shape) << " thread stacks mapped after " << downloads - 1
+        << " more downloads, " << stacks_baseline << " before them";
     terminate(program);
 }
 
