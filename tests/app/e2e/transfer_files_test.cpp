@@ -1,9 +1,10 @@
 // The real program's downloads and the files and threads they leave: a download that waits for a
 // free slot writes only into the file reserved for it, finished downloads hold no thread nor
-// thread stack while their rows stay in the list, and a download whose stream went midway is not
-// remembered.
+// thread stack while their rows stay in the list, and a download whose stream went midway, or
+// whose file was deleted before its last byte, is not remembered.
 
 #include "program_fixture.hpp"
+#include "support/test_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -89,6 +91,20 @@ std::size_t thread_stacks_of(pid_t pid, const stack_shape& shape)
         guard_end = 0;
     }
     return n;
+}
+
+// Names under `folder` that the process holds open ("... (deleted)" once unlinked).
+std::vector<std::string> open_files_under(pid_t pid, const std::string& folder)
+{
+    std::vector<std::string> names;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& fd : files_in(dir)) {
+        char target[4096];
+        const ssize_t n = ::readlink((dir + "/" + fd).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(folder + "/", 0) == 0)
+            names.emplace_back(target, static_cast<std::size_t>(n));
+    }
+    return names;
 }
 
 template <typename F> bool wait_until(F f, milliseconds limit = download_limit)
@@ -356,6 +372,113 @@ TEST_F(ProgramTransfers, AYoutubeStreamGoneMidwayIsNotRememberedAsFinished)
     // What came stays: nothing is deleted.
     EXPECT_EQ(files_holding(first_range).size(), 1u);
     EXPECT_EQ(files_in(videos_).size(), 1u);
+}
+
+// What a person deletes while downloads run: the videos folder, or only their files in it.
+struct loss
+{
+    std::string name;
+    std::function<void(const std::string& folder, const std::vector<std::string>& names)> remove;
+};
+
+void PrintTo(const loss& l, std::ostream* out)
+{
+    *out << l.name;
+}
+
+class LostFiles : public ProgramTransfers, public ::testing::WithParamInterface<loss>
+{
+};
+
+const loss losses[] = {
+    {"the folder", [](const std::string& folder, const auto&) { remove_tree(folder); }},
+    {"the files",
+     [](const std::string& folder, const std::vector<std::string>& names) {
+         for (const auto& name : names)
+             ASSERT_EQ(::unlink((folder + "/" + name).c_str()), 0) << name;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostFiles, ::testing::ValuesIn(losses), testsupport::by_name());
+
+// A whole-file and a ranged download are held mid-transfer while their files are deleted. Both
+// finish their bytes into files that no name leads to any more: neither is remembered, and
+// neither name is made anew. A third download afterwards is remembered (and makes the folder
+// again when it went).
+TEST_P(LostFiles, DownloadsWhoseFilesWentAreNotRemembered)
+{
+    const std::string whole = body(60000, 34);
+    const std::string ranged = body(40000, 35);
+    const std::string later = body(30000, 36);
+    site s(fixtures);
+    serve_metacafe(s, whole);
+    serve_youtube(s, ranged);
+    serve_vimeo(s, later);
+    serve_maker(s);
+    auto whole_gate = std::make_shared<gate>();
+    auto ranged_gate = std::make_shared<gate>();
+    // The whole file stops after 1000 bytes, the ranged one after its first range.
+    s.server().on_host(
+        metacafe_streams, metacafe_stream,
+        [whole, whole_gate](const recorded_request& r) -> script {
+            if (r.method != "GET")
+                return {serve_ranged(whole)};
+            const std::string reply = make_ok(whole, "video/mp4");
+            const std::size_t cut = reply.size() - whole.size() + 1000;
+            return {send(reply.substr(0, cut)), wait_for(whole_gate), send(reply.substr(cut))};
+        });
+    const char stream[] = "/videoplayback?id=2";
+    s.answer_each(youtube_stream_host, stream, [ranged, ranged_gate](const recorded_request& r) {
+        if (r.method == "GET" && r.header("Range").rfind("bytes=0-", 0) != 0)
+            return script{wait_for(ranged_gate), serve_ranged(ranged)};
+        return script{serve_ranged(ranged)};
+    });
+
+    child& program = start_program("lost");
+    const std::string window = wait_for_window(program);
+    ASSERT_FALSE(window.empty());
+    paste(window, metacafe_page);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(whole_gate->wait_reached(download_limit))
+        << "the whole-file download did not start" << log_of(program);
+    ASSERT_TRUE(wait_until([&] { return files_holding(whole.substr(0, 1000)).size() == 1; }))
+        << "no file holds the first bytes" << log_of(program);
+    paste(window, "http://www.youtube.com/watch?v=VID");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(ranged_gate->wait_reached(download_limit))
+        << "the second range was never asked for" << log_of(program);
+    ASSERT_TRUE(wait_until([&] { return files_holding(ranged.substr(0, 14001)).size() == 1; }))
+        << "no file holds the first range" << log_of(program);
+    const std::vector<std::string> names = files_in(videos_);
+    ASSERT_EQ(names.size(), 2u);
+    shot("both-held");
+
+    GetParam().remove(videos_, names);
+    ASSERT_FALSE(HasFatalFailure());
+    whole_gate->release();
+    ranged_gate->release();
+    ASSERT_TRUE(s.server().wait_for_idle(download_limit));
+    ASSERT_TRUE(wait_until([&] { return open_files_under(program.pid(), videos_).empty(); }))
+        << "still open: " << testing::PrintToString(open_files_under(program.pid(), videos_));
+    shot("both-ended");
+
+    const std::size_t before = site_requests(s);
+    paste(window, "vimeo.com/12345");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string made = wait_for_file(later, program, s, before);
+    ASSERT_FALSE(made.empty());
+
+    terminate(program);
+    if (HasFatalFailure())
+        return;
+    std::vector<std::string> remembered;
+    for (const auto& item : finished())
+        remembered.push_back(item.at("filename"));
+    EXPECT_EQ(remembered, std::vector<std::string>{videos_ + "/" + made});
+    for (const auto& name : names) {
+        struct stat st;
+        EXPECT_NE(::lstat((videos_ + "/" + name).c_str(), &st), 0) << name << " was made anew";
+    }
 }
 
 } // namespace
