@@ -176,8 +176,8 @@ http_downloader::http_downloader(const std::string& url, const std::string& cook
 }
 
 http_downloader::http_downloader(http_downloader_queue& queue, instance_factory create,
-                                 state_callback state)
-    : impl_(std::make_unique<Impl>(queue, std::move(create), std::move(state)))
+                                 state_callback state, const std::string& utf8_path)
+    : impl_(std::make_unique<Impl>(queue, std::move(create), std::move(state), utf8_path))
 {
 }
 

@@ -52,7 +52,10 @@ public:
     http_downloader(const std::string& url, const std::string& cookie, std::ostream* stream,
                     state_callback state, progress_callback progress);
     // A job of any transfer made by `create`, queued on `queue` (which must outlive the job).
-    http_downloader(http_downloader_queue& queue, instance_factory create, state_callback state);
+    // `utf8_path` names a file reserved for it, given up with the job when no transfer of it
+    // opened the file.
+    http_downloader(http_downloader_queue& queue, instance_factory create, state_callback state,
+                    const std::string& utf8_path = std::string());
 
     // A waiting job leaves the queue without a report; a running one is cancelled and waited for.
     ~http_downloader();

@@ -13,12 +13,12 @@ void http_downloader_queue::cancel_handle::operator()() const
         queue_->OnCancelElement(id_);
 }
 
-bool http_downloader_queue::cancel_handle::call_locked() const
+void http_downloader_queue::cancel_handle::call_locked() const
 {
     if (!queue_)
-        return false;
+        return;
     download_trace("http_downloader_queue::OnCancelElement");
-    return queue_->cancel_element_locked(id_);
+    queue_->cancel_element_locked(id_);
 }
 
 http_downloader_queue& http_downloader_queue::instance()
@@ -120,18 +120,17 @@ void http_downloader_queue::OnCancelElement(std::uint32_t id)
     cancel_element_locked(id);
 }
 
-bool http_downloader_queue::cancel_element_locked(std::uint32_t id)
+void http_downloader_queue::cancel_element_locked(std::uint32_t id)
 {
     download_trace("http_downloader_queue::OnCancelElement: enter");
     for (auto it = elements_.begin(); it != elements_.end(); ++it) {
         if (it->id == id) {
             download_trace("http_downloader_queue::OnCancelElement: found: ", id);
             elements_.erase(it);
-            return true;
+            return;
         }
     }
     download_trace("http_downloader_queue::OnCancelElement finish");
-    return false;
 }
 
 void http_downloader_queue::shutdown()

@@ -31,9 +31,8 @@ public:
         explicit operator bool() const { return queue_ != nullptr; }
         // OnCancelElement of this id.
         void operator()() const;
-        // The same for a caller that already holds the queue's mutex; true when the element
-        // was still waiting.
-        bool call_locked() const;
+        // The same for a caller that already holds the queue's mutex.
+        void call_locked() const;
         http_downloader_queue* queue() const { return queue_; }
         std::uint32_t id() const { return id_; }
 
@@ -90,7 +89,7 @@ private:
                                const std::shared_ptr<std::atomic<bool>>& ended,
                                http_downloader::download_state_t s);
     void OnFinishDownload(failed_list& failed);
-    bool cancel_element_locked(std::uint32_t id);
+    void cancel_element_locked(std::uint32_t id);
     static void report_failed(const failed_list& failed);
 
     std::deque<element> elements_;

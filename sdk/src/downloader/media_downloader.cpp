@@ -1,7 +1,6 @@
 #include "downloader/media_downloader.hpp"
 
 #include "downloader/http_downloader_queue.hpp"
-#include "downloader/output_file.hpp"
 #include "downloader/url_parser.hpp"
 #include "text.hpp"
 
@@ -15,14 +14,14 @@ namespace downloader {
 
 namespace {
 
-std::wstring wide_path(const std::wstring& path)
+std::string utf8_path(const std::wstring& path)
 {
-    return path;
+    return wide_to_utf8(path);
 }
 
-std::wstring wide_path(const std::string& local)
+std::string utf8_path(const std::string& local)
 {
-    return utf8_to_wide(local_to_utf8(local));
+    return local_to_utf8(local);
 }
 
 bool is_http(const std::string& address)
@@ -50,9 +49,10 @@ public:
         if (!is_http(url.url)) {
             // Stream addresses come from pages: nothing but http is fetched. The queue reports
             // failed for a job whose transfer cannot be made, after its lock is released. No
-            // transfer opens the output file, which is given up with this download.
+            // transfer opens the output file, which the job gives up when it goes.
+            std::string reserved;
             try {
-                unopened_ = wide_path(path);
+                reserved = utf8_path(path);
             } catch (...) {
             }
             job_.reset(new http_downloader(
@@ -60,7 +60,7 @@ public:
                 [](http_downloader::state_callback) -> std::unique_ptr<http_downloader_instance> {
                     throw std::invalid_argument("not an http address");
                 },
-                on_state));
+                on_state, reserved));
             return;
         }
         progress_callback on_progress = [this](std::uint64_t count) {
@@ -78,8 +78,6 @@ public:
     {
         // The job first: a running one reports cancelled through the callbacks below.
         job_.reset();
-        if (!unopened_.empty())
-            release_output_file(unopened_);
     }
 
     bool pause() override { return job_->pause(); }
@@ -90,8 +88,6 @@ private:
     media_downloader::state_callback state_;
     media_downloader::progress_callback progress_;
     std::shared_ptr<http_downloader> job_;
-    // The output name of a download that never starts a transfer.
-    std::wstring unopened_;
 };
 
 template <typename Path>
