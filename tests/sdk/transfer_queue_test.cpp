@@ -65,6 +65,26 @@ protected:
         return std::make_unique<http_downloader>(queue, factory(index), recs[index].state());
     }
 
+    // Job `index`, whose transfer cannot be made. When it hears a state, `mutex_free` tells
+    // whether another thread could take the queue's mutex then.
+    std::unique_ptr<http_downloader> unmakeable_job(int index, bool& mutex_free)
+    {
+        return std::make_unique<http_downloader>(
+            queue,
+            [](http_downloader::state_callback) -> std::unique_ptr<http_downloader_instance> {
+                throw std::runtime_error("bad address");
+            },
+            [this, index, &mutex_free](http_downloader::download_state_t s) {
+                recs[index].state()(s);
+                mutex_free = std::async(std::launch::async, [this]() {
+                                 if (!queue.mutex().try_lock())
+                                     return false;
+                                 queue.mutex().unlock();
+                                 return true;
+                             }).get();
+            });
+    }
+
     fake_transfer* transfer(int index)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -245,20 +265,7 @@ TEST_F(JobQueue, UnparsableJobFailsAndTheNextStarts)
     jobs.push_back(job(0));
     jobs.push_back(job(1));
     bool mutex_free = false;
-    jobs.push_back(std::make_unique<http_downloader>(
-        queue,
-        [](http_downloader::state_callback) -> std::unique_ptr<http_downloader_instance> {
-            throw std::runtime_error("bad address");
-        },
-        [&](http_downloader::download_state_t s) {
-            recs[2].state()(s);
-            mutex_free = std::async(std::launch::async, [&]() {
-                             if (!queue.mutex().try_lock())
-                                 return false;
-                             queue.mutex().unlock();
-                             return true;
-                         }).get();
-        }));
+    jobs.push_back(unmakeable_job(2, mutex_free));
     jobs.push_back(job(3));
     EXPECT_EQ(recs[2].states(), std::vector<int>({8}));
     EXPECT_TRUE(mutex_free);
@@ -332,20 +339,7 @@ TEST_F(JobQueue, AReleaseSkipsAJobThatCannotBeMade)
     for (int i = 0; i < 3; ++i)
         jobs.push_back(job(i));
     bool mutex_free = false;
-    jobs.push_back(std::make_unique<http_downloader>(
-        queue,
-        [](http_downloader::state_callback) -> std::unique_ptr<http_downloader_instance> {
-            throw std::runtime_error("bad address");
-        },
-        [&](http_downloader::download_state_t s) {
-            recs[3].state()(s);
-            mutex_free = std::async(std::launch::async, [&]() {
-                             if (!queue.mutex().try_lock())
-                                 return false;
-                             queue.mutex().unlock();
-                             return true;
-                         }).get();
-        }));
+    jobs.push_back(unmakeable_job(3, mutex_free));
     jobs.push_back(job(4));
     queue.hold();
     jobs[0].reset();

@@ -5,13 +5,11 @@
 #include "downloader/http_downloader_multi.hpp"
 #include "downloader/http_downloader_simple.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/process_threads.hpp"
 #include "support/test_names.hpp"
 
-#include <dirent.h>
 #include <malloc.h>
-#include <pthread.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -22,68 +20,6 @@ using namespace transfertest;
 using larkspire::downloader::http_downloader_instance;
 
 namespace {
-
-// The threads of this process right now.
-std::size_t thread_count()
-{
-    std::size_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/task")) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.')
-                ++n;
-        }
-        ::closedir(d);
-    }
-    return n;
-}
-
-// A new thread's stack: the writable block and the guard page below it.
-struct stack_shape
-{
-    std::size_t size = 0;
-    std::size_t guard = 0;
-};
-
-stack_shape thread_stack_shape()
-{
-    stack_shape shape;
-    std::thread([&shape]() {
-        pthread_attr_t attr;
-        if (::pthread_getattr_np(::pthread_self(), &attr) != 0)
-            return;
-        ::pthread_attr_getstacksize(&attr, &shape.size);
-        ::pthread_attr_getguardsize(&attr, &shape.guard);
-        ::pthread_attr_destroy(&attr);
-    }).join();
-    return shape;
-}
-
-// Thread stacks mapped in this process: a writable anonymous block of a stack's size right
-// above a guard page. glibc keeps an ended thread's stack until the thread is joined or
-// detached, and then a few more in a cache for the next threads.
-std::size_t thread_stacks_mapped(const stack_shape& shape)
-{
-    std::ifstream maps("/proc/self/maps");
-    std::size_t n = 0;
-    unsigned long guard_end = 0;
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream in(line);
-        unsigned long start = 0, end = 0;
-        char dash = 0;
-        std::string perms, offset, device, inode, name;
-        in >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode >> name;
-        if (perms == "---p" && end - start == shape.guard) {
-            guard_end = end;
-            continue;
-        }
-        if (perms == "rw-p" && inode == "0" && name.empty() && start == guard_end &&
-            end - start == shape.size)
-            ++n;
-        guard_end = 0;
-    }
-    return n;
-}
 
 using starter = std::function<std::unique_ptr<http_downloader_instance>(
     const std::string& url, const std::string& path, std::ostream* stream, recorder& rec)>;

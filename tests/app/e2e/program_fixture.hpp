@@ -232,6 +232,18 @@ const std::string pixel("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\
                         "\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
                         43);
 
+// Polls `f` until it holds or `limit` has passed; whether it held.
+template <typename F> bool wait_until(F f, milliseconds limit = download_limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!f()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
 class ProgramRealHost : public ::testing::Test
 {
 protected:
@@ -360,6 +372,26 @@ protected:
             const std::string host = r.header("Host");
             return host.find(maker_host) != 0 && host.find(analytics_host) != 0;
         }));
+    }
+
+    // The files of the videos folder that hold exactly `content`, in name order.
+    std::vector<std::string> files_holding(const std::string& content) const
+    {
+        std::vector<std::string> names;
+        for (const auto& name : files_in(videos_)) {
+            if (read_file(videos_ + "/" + name) == content)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    // The GET requests `s` got for `target` on `host`.
+    static std::size_t gets_of(site& s, const std::string& host, const std::string& target)
+    {
+        std::size_t n = 0;
+        for (const auto& r : s.requests_to(host, target))
+            n += r.method == "GET";
+        return n;
     }
 
     // The file of the videos folder that holds exactly `content`, "" when none did in time.

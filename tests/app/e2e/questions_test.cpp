@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -265,28 +264,8 @@ TEST_P(RemoveWhileDownloadingRealHost, StartsNoRemovedWaitingDownloadAndLeavesNo
         const std::string reply = make_ok(content, "video/mp4");
         return {send(reply.substr(0, reply.size() - content.size() + 1000)), stall()};
     });
-    const auto stream_gets = [&] {
-        std::size_t n = 0;
-        for (const auto& r : s.requests_to(streams, stream))
-            n += r.method == "GET";
-        return n;
-    };
+    const auto stream_gets = [&] { return gets_of(s, streams, stream); };
     const std::string part = content.substr(0, 1000);
-    const auto holding = [&](const std::string& bytes) {
-        std::set<std::string> names;
-        for (const auto& name : files_in(videos_)) {
-            if (read_file(videos_ + "/" + name) == bytes)
-                names.insert(name);
-        }
-        return names;
-    };
-    const auto wait_until = [](const std::function<bool()>& f, milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!f() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(50ms);
-        return f();
-    };
-
     child& program = start_program("remove-busy");
     const std::string window = wait_for_window(program);
     ASSERT_FALSE(window.empty());
@@ -295,13 +274,15 @@ TEST_P(RemoveWhileDownloadingRealHost, StartsNoRemovedWaitingDownloadAndLeavesNo
         ASSERT_FALSE(HasFatalFailure());
         // One at a time, so that each file is known to be a running or a waiting one.
         ASSERT_TRUE(wait_until(
-            [&] { return i <= 3 ? holding(part).size() == i : files_in(videos_).size() == i; },
+            [&] {
+                return i <= 3 ? files_holding(part).size() == i : files_in(videos_).size() == i;
+            },
             download_limit))
             << "download " << i << (i <= 3 ? " did not start" : " reserved no file")
             << log_of(program);
     }
-    const std::set<std::string> running = holding(part);
-    const std::set<std::string> waiting = holding("");
+    const std::vector<std::string> running = files_holding(part);
+    const std::vector<std::string> waiting = files_holding("");
     ASSERT_EQ(running.size(), 3u);
     ASSERT_EQ(waiting.size(), 2u);
     ASSERT_EQ(stream_gets(), 3u) << "the last two downloads did not wait for a slot";
@@ -341,7 +322,7 @@ TEST_P(RemoveWhileDownloadingRealHost, StartsNoRemovedWaitingDownloadAndLeavesNo
     }
     EXPECT_EQ(gone, removal.waiting_removed);
     // What the running ones received stays: nothing is deleted.
-    EXPECT_EQ(holding(part), running);
+    EXPECT_EQ(files_holding(part), running);
 
     terminate(program);
     if (HasFatalFailure())

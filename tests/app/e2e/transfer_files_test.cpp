@@ -4,94 +4,33 @@
 // whose file was deleted before its last byte, is not remembered.
 
 #include "program_fixture.hpp"
+#include "support/process_threads.hpp"
 #include "support/test_names.hpp"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
 namespace {
 
 using namespace e2e_program;
+using testsupport::stack_shape;
+using testsupport::thread_count;
+using testsupport::thread_stack_shape;
+using testsupport::thread_stacks_mapped;
 
 const char metacafe_page[] = "http://www.metacafe.com/watch/123/clip/";
 const char metacafe_streams[] = "stream1.example-cdn.test";
 const char metacafe_stream[] = "/mc/123hd.mp4";
-
-std::size_t threads_of(pid_t pid)
-{
-    std::size_t n = 0;
-    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            if (e->d_name[0] != '.')
-                ++n;
-        }
-        ::closedir(d);
-    }
-    return n;
-}
-
-// A new thread's stack: the writable block and the guard page below it. The program is this
-// process's child and gets the same stack limit, so its threads' stacks have the same shape.
-struct stack_shape
-{
-    std::size_t size = 0;
-    std::size_t guard = 0;
-};
-
-stack_shape thread_stack_shape()
-{
-    stack_shape shape;
-    std::thread([&shape]() {
-        pthread_attr_t attr;
-        if (::pthread_getattr_np(::pthread_self(), &attr) != 0)
-            return;
-        ::pthread_attr_getstacksize(&attr, &shape.size);
-        ::pthread_attr_getguardsize(&attr, &shape.guard);
-        ::pthread_attr_destroy(&attr);
-    }).join();
-    return shape;
-}
-
-// Thread stacks mapped in the process: a writable anonymous block of a stack's size right above
-// a guard page. glibc keeps an ended thread's stack until the thread is joined or detached, and
-// then a few more in a cache for the next threads.
-std::size_t thread_stacks_of(pid_t pid, const stack_shape& shape)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::size_t n = 0;
-    unsigned long guard_end = 0;
-    std::string line;
-    while (std::getline(maps, line)) {
-        std::istringstream in(line);
-        unsigned long start = 0, end = 0;
-        char dash = 0;
-        std::string perms, offset, device, inode, name;
-        in >> std::hex >> start >> dash >> end >> perms >> offset >> device >> inode >> name;
-        if (perms == "---p" && end - start == shape.guard) {
-            guard_end = end;
-            continue;
-        }
-        if (perms == "rw-p" && inode == "0" && name.empty() && start == guard_end &&
-            end - start == shape.size)
-            ++n;
-        guard_end = 0;
-    }
-    return n;
-}
 
 // Names under `folder` that the process holds open ("... (deleted)" once unlinked).
 std::vector<std::string> open_files_under(pid_t pid, const std::string& folder)
@@ -107,37 +46,41 @@ std::vector<std::string> open_files_under(pid_t pid, const std::string& folder)
     return names;
 }
 
-template <typename F> bool wait_until(F f, milliseconds limit = download_limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!f()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 class ProgramTransfers : public ProgramRealHost
 {
 protected:
-    // The files of the videos folder that hold exactly `content`.
-    std::vector<std::string> files_holding(const std::string& content) const
+    static std::size_t stream_gets(site& s)
     {
-        std::vector<std::string> names;
-        for (const auto& name : files_in(videos_)) {
-            if (read_file(videos_ + "/" + name) == content)
-                names.push_back(name);
-        }
-        return names;
+        return gets_of(s, metacafe_streams, metacafe_stream);
     }
 
-    std::size_t stream_gets(site& s) const
+    // The first `held` GETs of the Metacafe stream send 1000 bytes of `content`, then wait for
+    // the gate before the rest; later ones are served at once.
+    static void hold_streams(site& s, const std::string& content, std::shared_ptr<gate> gate_open,
+                             int held = std::numeric_limits<int>::max())
     {
-        std::size_t n = 0;
-        for (const auto& r : s.requests_to(metacafe_streams, metacafe_stream))
-            n += r.method == "GET";
-        return n;
+        auto gets = std::make_shared<std::atomic<int>>(0);
+        s.server().on_host(
+            metacafe_streams, metacafe_stream,
+            [content, gate_open, gets, held](const recorded_request& r) -> script {
+                if (r.method != "GET" || ++*gets > held)
+                    return {serve_ranged(content)};
+                const std::string reply = make_ok(content, "video/mp4");
+                const std::size_t cut = reply.size() - content.size() + 1000;
+                return {send(reply.substr(0, cut)), wait_for(gate_open), send(reply.substr(cut))};
+            });
+    }
+
+    // Pastes the Metacafe page three times, each download held at its first 1000 bytes (`part`)
+    // before the next paste: every slot is taken.
+    void start_held_downloads(const std::string& window, child& program, const std::string& part)
+    {
+        for (std::size_t i = 1; i <= 3; ++i) {
+            paste(window, metacafe_page);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(wait_until([&] { return files_holding(part).size() == i; }))
+                << "download " << i << " did not start" << log_of(program);
+        }
     }
 };
 
@@ -155,27 +98,14 @@ TEST_F(ProgramTransfers, AWaitingDownloadWritesOnlyIntoItsReservedFile)
     serve_maker(s);
     // The first three bodies stop after 1000 bytes until the gate opens.
     auto gate_open = std::make_shared<gate>();
-    auto gets = std::make_shared<std::atomic<int>>(0);
-    s.server().on_host(
-        metacafe_streams, metacafe_stream,
-        [content, gate_open, gets](const recorded_request& r) -> script {
-            if (r.method != "GET" || ++*gets > 3)
-                return {serve_ranged(content)};
-            const std::string reply = make_ok(content, "video/mp4");
-            const std::size_t cut = reply.size() - content.size() + 1000;
-            return {send(reply.substr(0, cut)), wait_for(gate_open), send(reply.substr(cut))};
-        });
+    hold_streams(s, content, gate_open, 3);
 
     child& program = start_program("queue");
     const std::string window = wait_for_window(program);
     ASSERT_FALSE(window.empty());
     const std::string part = content.substr(0, 1000);
-    for (std::size_t i = 1; i <= 3; ++i) {
-        paste(window, metacafe_page);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(wait_until([&] { return files_holding(part).size() == i; }))
-            << "download " << i << " did not start" << log_of(program);
-    }
+    start_held_downloads(window, program, part);
+    ASSERT_FALSE(HasFatalFailure());
     const std::vector<std::string> started = files_in(videos_);
     const std::set<std::string> held(started.begin(), started.end());
     ASSERT_EQ(held.size(), 3u);
@@ -229,26 +159,14 @@ TEST_F(ProgramTransfers, WaitingDownloadsLeaveNoEmptyFilesWhenTheProgramEnds)
     serve_maker(s);
     // Every body stops after 1000 bytes; the gate opens only when the test ends.
     auto gate_open = std::make_shared<gate>();
-    s.server().on_host(
-        metacafe_streams, metacafe_stream,
-        [content, gate_open](const recorded_request& r) -> script {
-            if (r.method != "GET")
-                return {serve_ranged(content)};
-            const std::string reply = make_ok(content, "video/mp4");
-            const std::size_t cut = reply.size() - content.size() + 1000;
-            return {send(reply.substr(0, cut)), wait_for(gate_open), send(reply.substr(cut))};
-        });
+    hold_streams(s, content, gate_open);
 
     child& program = start_program("waiting");
     const std::string window = wait_for_window(program);
     ASSERT_FALSE(window.empty());
     const std::string part = content.substr(0, 1000);
-    for (std::size_t i = 1; i <= 3; ++i) {
-        paste(window, metacafe_page);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(wait_until([&] { return files_holding(part).size() == i; }))
-            << "download " << i << " did not start" << log_of(program);
-    }
+    start_held_downloads(window, program, part);
+    ASSERT_FALSE(HasFatalFailure());
     for (std::size_t i = 4; i <= 6; ++i) {
         paste(window, metacafe_page);
         ASSERT_FALSE(HasFatalFailure());
@@ -295,8 +213,8 @@ TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
     // Settled: the threads of the start-up fetches and of the parse have ended.
     wait_until(
         [&] {
-            const std::size_t n = threads_of(program.pid());
-            const std::size_t stacks = thread_stacks_of(program.pid(), shape);
+            const std::size_t n = thread_count(program.pid());
+            const std::size_t stacks = thread_stacks_mapped(shape, program.pid());
             const bool steady = n == baseline && stacks == stacks_baseline;
             baseline = n;
             stacks_baseline = stacks;
@@ -315,15 +233,16 @@ TEST_F(ProgramTransfers, FinishedDownloadsHoldNoThreadWhileTheirRowsStay)
     }
     ASSERT_TRUE(wait_for_hit(s, "Clipwright*Paste*Succeeded: Clip", downloads));
     ASSERT_TRUE(s.server().wait_for_idle(download_limit));
-    EXPECT_TRUE(wait_until([&] { return threads_of(program.pid()) <= baseline; }, 5000ms))
-        << threads_of(program.pid()) << " threads after " << downloads - 1 << " more downloads, "
+    EXPECT_TRUE(wait_until([&] { return thread_count(program.pid()) <= baseline; }, 5000ms))
+        << thread_count(program.pid()) << " threads after " << downloads - 1 << " more downloads, "
         << baseline << " before them";
     // A stack or two may still be on its way out; not one per finished row.
     constexpr std::size_t slack = 2;
     EXPECT_TRUE(wait_until(
-        [&] { return thread_stacks_of(program.pid(), shape) <= stacks_baseline + slack; }, 5000ms))
-        << thread_stacks_of(program.pid(), shape) << " thread stacks mapped after " << downloads - 1
-        << " more downloads, " << stacks_baseline << " before them";
+        [&] { return thread_stacks_mapped(shape, program.pid()) <= stacks_baseline + slack; },
+        5000ms))
+        << thread_stacks_mapped(shape, program.pid()) << " thread stacks mapped after "
+        << downloads - 1 << " more downloads, " << stacks_baseline << " before them";
     terminate(program);
 }
 
